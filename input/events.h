@@ -1,0 +1,104 @@
+#pragma once
+// Input events and the queues that carry them from the UI thread to the
+// program thread.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+
+#include "util/types.h"
+
+struct t_Event {
+  Int Kind = 0;  // 1 key, 2 mouse, 4 file
+  Int Index = 0;
+  std::string Description;
+  Int Value = 0;
+  Int WindowX = 0;
+  Int WindowY = 0;
+  Int ClickX = 0;
+  Int ClickY = 0;
+  Int Mods = 0;
+  uint8_t Window = 0;
+  Int Time = 0;
+  bool CloseBox = false;
+  bool CapsLockPressed = false;
+  bool ShiftPressed = false;
+  bool ControlPressed = false;
+  bool OptionPressed = false;
+  bool CommandPressed = false;
+  bool NumericPadPressed = false;
+  bool HelpPressed = false;
+  bool FnPressed = false;
+  bool CursorKeyPressed = false;
+  bool FunctionKeyPressed = false;
+};
+
+// A first-in first-out queue with its availability flag. The flag is
+// recomputed under the queue's own lock after every append and removal, so a
+// producer and a consumer on different threads always agree on it.
+template <class E>
+class t_Queue {
+ public:
+  explicit t_Queue(std::atomic<bool>& available) : available_(available) {}
+
+  void append(E event) {
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.push_back(std::move(event));
+    available_.store(true);
+  }
+
+  // Moves the oldest event into out; false (and the flag cleared) when empty.
+  bool takeOldest(E& out) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (events_.empty()) {
+      available_.store(false);
+      return false;
+    }
+    out = std::move(events_.front());
+    events_.pop_front();
+    available_.store(!events_.empty());
+    return true;
+  }
+
+  // Moves the oldest event for which accept is true into out.
+  bool takeFirst(const std::function<bool(const E&)>& accept, E& out) {
+    std::lock_guard<std::mutex> hold(lock_);
+    for (auto it = events_.begin(); it != events_.end(); ++it) {
+      if (!accept(*it)) continue;
+      out = std::move(*it);
+      events_.erase(it);
+      available_.store(!events_.empty());
+      return true;
+    }
+    return false;
+  }
+
+  size_t size() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return events_.size();
+  }
+
+  void clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    events_.clear();
+    available_.store(false);
+  }
+
+ private:
+  std::mutex lock_;
+  std::deque<E> events_;
+  std::atomic<bool>& available_;
+};
+
+extern std::atomic<bool> t_KeyAvailable;
+extern t_Queue<t_Event> t_KeyQueue;
+extern t_Event t_LastKeyEvent;  // program thread only
+extern std::atomic<bool> t_MouseAvailable;
+extern t_Queue<t_Event> t_MouseQueue;
+extern t_Event t_LastMouseEvent;  // program thread only
+
+// -1 when no key waits; otherwise the oldest key event moves into
+// t_LastKeyEvent and its Value is returned.
+Int t_TakeKey();

@@ -1,0 +1,55 @@
+#pragma once
+// The paged virtual memory of the emulated machine: page table, stores,
+// byte and word access with rights and result codes, and the device slots.
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "util/types.h"
+
+// Page-table entry: bits 0-2 store kind, 4/5 user write/read, 6/7 supervisor
+// write/read, 8-31 physical page.
+enum mmu_Kind : uint32_t {
+  mmu_KindUnmapped = 0,
+  mmu_KindCpu = 1,
+  mmu_KindTerminal = 2,
+  mmu_KindRom = 3,
+  mmu_KindPageTable = 4,
+  mmu_KindIo = 5,
+};
+
+// Number of entries of the page table; translation reaches the first 2^24.
+constexpr Int mmu_PageTableEntries = Int{1} << 26;
+constexpr Int mmu_VirtualPages = Int{1} << 24;
+
+extern Int mmu_PageBits;
+extern Int mmu_PageMask;
+extern Int mmu_topVM;
+extern Int mmu_topCPU;
+extern Int mmu_TStart;
+extern Int mmu_RomStart;
+extern Int mmu_MmuStart;
+extern Int mmu_IoStart;
+extern Int mmu_IoAddress;
+extern Int mmu_IoData;
+extern std::array<std::function<void()>, 8> mmu_IoGet;
+extern std::array<std::function<void()>, 8> mmu_IoSet;
+
+// The page table, 2^26 entries, zero pages mapped by the kernel on first touch.
+uint32_t* mmu_PageTable();
+
+bool mmu_Init(uint8_t cpu, Int pageBits);
+bool mmu_AllocateHardware(Int index, Int size, Int start);
+
+// 0..255 (a device read may answer more), -1 outside the virtual range,
+// unmapped or beyond the store, -2 when the mode lacks the right.
+Int mmu_GetByte(Int address, Int mode);
+Int mmu_GetWord(Int address, Int mode);
+// 0 written, -1 or -2 as above.
+Int mmu_SetByte(Int address, uint8_t value, Int mode);
+
+// Device handlers.
+void io_SlotDefault();
+void io_SlotGet(const char* label);
+void io_SlotSet(const char* label);
+void io_EventPort();

@@ -1,0 +1,142 @@
+#include <array>
+#include <string>
+
+#include "monitor/monitor.h"
+#include "util/bytes.h"
+#include "util/hex.h"
+#include "util/text.h"
+
+Int cpu_MonitorParam1 = -1;
+Int cpu_MonitorParam2 = -1;
+Int cpu_MonitorParam3 = -1;
+Int cpu_MonitorDigits = 0;
+Int cpu_MonitorOperator = 0;
+bool cpu_MonitorCalcMode = false;
+bool cpu_MonitorStoreMode = false;
+Int cpu_MonitorLineLength = 0;
+Int cpu_MonitorChar = 0;
+Int cpu_MonitorAdr = 0;
+Int cpu_Monitor_SetAdr = 0;
+Bytes cpu_MonitorOutput;
+
+namespace {
+
+void appendControlAndReset(uint8_t control) {
+  cpu_MonitorOutput.push_back(control);
+  cpu_MonitorCommonReset();
+}
+
+void showHelp() {
+  const Bytes help = u_StringToLatin1(cpu_MonitorHelp());
+  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), help.begin(), help.end());
+  cpu_MonitorCommonReset();
+}
+
+void showReport() {
+  const Bytes report = u_StringToBytes(cpu_MonitorReport(""));
+  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), report.begin(), report.end());
+  cpu_MonitorCommonReset();
+}
+
+void clearWindow() { appendControlAndReset(12); }
+void inverseDisplay() { appendControlAndReset(15); }
+void normalDisplay() { appendControlAndReset(14); }
+void ignoreQuit() {}  // the main loop ends the program on a line that is just "q"
+
+// Commands whose handlers come with the listing and the file commands.
+void pendingCommand() { cpu_MonitorCommonReset(); }
+
+using Handler = void (*)();
+
+// Character (after upper-casing) to handler; anything not here is illegal.
+struct MonitorCommand {
+  char32_t key;
+  Handler run;
+};
+constexpr MonitorCommand kCommands[] = {
+    {U'\r', cpu_Monitor_20},   {U' ', cpu_Monitor_20},     {U'%', cpu_MonitorCalc},  {U'&', cpu_MonitorCalc},
+    {U'*', cpu_MonitorCalc},   {U'+', cpu_MonitorCalc},    {U'-', cpu_MonitorCalc},  {U'/', cpu_MonitorCalc},
+    {U'^', cpu_MonitorCalc},   {U'|', cpu_MonitorCalc},    {U'.', cpu_Monitor_46},   {U':', cpu_Monitor_3A},
+    {U'<', cpu_Monitor_3C},    {U'?', showHelp},           {U'@', clearWindow},      {U'H', pendingCommand},
+    {U'I', inverseDisplay},    {U'L', pendingCommand},     {U'M', cpu_MonitorMove},  {U'N', normalDisplay},
+    {U'Q', ignoreQuit},        {U'R', pendingCommand},     {U'S', cpu_MonitorSearch}, {U'V', cpu_MonitorVerify},
+    {U'W', pendingCommand},    {U'X', showReport},
+};
+
+// The handler of every byte: the byte read as Latin-1, upper-cased by the
+// full Unicode mapping (so "ß" becomes "SS" and acts as "S"), dispatched on
+// the first character of the result.
+const std::array<Handler, 256>& byteHandlers() {
+  static const std::array<Handler, 256> handlers = [] {
+    std::array<Handler, 256> table{};
+    for (int b = 0; b < 256; ++b) {
+      table[b] = cpu_MonitorError;
+      const std::string upper = u_UpperCase(u_BytesToString(Bytes{static_cast<uint8_t>(b)}));
+      if (upper.empty()) continue;
+      const auto first = static_cast<char32_t>(u_Asc(upper));
+      for (const auto& command : kCommands)
+        if (command.key == first) table[b] = command.run;
+    }
+    return table;
+  }();
+  return handlers;
+}
+
+void resetRegisters() {
+  cpu_MonitorParam1 = -1;
+  cpu_MonitorParam2 = -1;
+  cpu_MonitorParam3 = -1;
+  cpu_MonitorDigits = 0;
+  cpu_MonitorOperator = 0;
+  cpu_MonitorCalcMode = false;
+  cpu_MonitorStoreMode = false;
+  cpu_MonitorOutput.clear();
+}
+
+}  // namespace
+
+void cpu_MonitorCommonReset() {
+  cpu_MonitorParam1 = -1;
+  cpu_MonitorDigits = 0;
+  cpu_MonitorCalcMode = false;
+  cpu_MonitorStoreMode = false;
+}
+
+void cpu_Monitor(const Bytes& line) {
+  resetRegisters();
+  Bytes prepared = u_SquashSpaces(line);
+  prepared.push_back(13);
+  cpu_MonitorLineLength = static_cast<Int>(prepared.size());
+  const auto& handlers = byteHandlers();
+  for (Int i = 0; i < cpu_MonitorLineLength; ++i) {
+    const uint8_t b = prepared[static_cast<size_t>(i)];
+    cpu_MonitorChar = b;
+    const Int digit = u_HexValues[b & 0x7F];
+    if (digit >= 0 && b < 0x80) {
+      // A digit that sets the sign bit leaves no value; the next starts anew.
+      cpu_MonitorParam1 = cpu_MonitorParam1 < 0 ? digit : u_WrapAdd(u_WrapMul(cpu_MonitorParam1, 16), digit);
+      cpu_MonitorDigits += 1;
+      continue;
+    }
+    handlers[b]();
+  }
+}
+
+void cpu_MonitorError() {
+  const auto b = static_cast<uint8_t>(cpu_MonitorChar);
+  const std::string shown = b < 32 ? std::string{'^', static_cast<char>(b + 64)} : u_BytesToString(Bytes{b});
+  const Bytes text = u_StringToBytes("*** Error: Illegal character '" + shown + "' (" + u_HexMin(b) + ") in line.");
+  cpu_MonitorOutput.push_back(13);
+  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), text.begin(), text.end());
+  cpu_MonitorOutput.push_back(7);
+  cpu_MonitorCommonReset();
+}
+
+bool cpu_MonitorRangeRefused(Int start, Int end) {
+  if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorMaxRange) return false;
+  static constexpr char kText[] = "*** Range too large";
+  cpu_MonitorOutput.push_back(13);
+  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), kText, kText + sizeof kText - 1);
+  cpu_MonitorOutput.push_back(7);
+  return true;
+}

@@ -1,0 +1,243 @@
+#include <algorithm>
+#include <string>
+
+#include "memory/mmu.h"
+#include "monitor/monitor.h"
+#include "util/diag.h"
+#include "util/hex.h"
+#include "util/services.h"
+
+namespace {
+
+constexpr uint8_t kMonitorCpu = 6;
+constexpr Int kMask40 = 0xFFFFFFFFFF;
+
+// Largest dump line: 10 address digits, ": ", 16 x 3 byte columns, the fill
+// blank and 16 characters of up to three bytes each.
+constexpr int kMaxLineBytes = 10 + 2 + 16 * 3 + 1 + 16 * 3;
+
+// The addresses start..start+count-1 of one command, counted without overflow.
+struct Span {
+  Int start;
+  uint64_t count;  // 0 for an empty range
+};
+
+Span spanOf(Int start, Int end) {
+  if (end < start) return {start, 0};
+  return {start, static_cast<uint64_t>(end) - static_cast<uint64_t>(start) + 1};
+}
+
+void appendText(Bytes& out, const char* text, size_t length) { out.insert(out.end(), text, text + length); }
+
+// The set-up shared by move, verify and search; runs body(x, d) for every
+// address x of the range and its partner d = param3 + (x - start).
+template <class Body>
+void blockCommand(Body body) {
+  if (cpu_MonitorParam3 >= 0) {
+    const Int start = cpu_MonitorParam2 >= 0 ? cpu_MonitorParam2 : cpu_MonitorAdr;
+    const Int end = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : start;
+    if (!cpu_MonitorRangeRefused(start, end)) {
+      cpu_MonitorAdr = start;
+      const Span span = spanOf(start, end);
+      for (uint64_t i = 0; i < span.count; ++i) {
+        const Int offset = static_cast<Int>(i);
+        body(start + offset, u_WrapAdd(cpu_MonitorParam3, offset));
+      }
+    }
+    cpu_MonitorParam2 = -1;
+    cpu_MonitorParam3 = -1;
+  }
+  cpu_MonitorCommonReset();
+}
+
+void dumpCommand() {
+  if (cpu_MonitorLineLength < 2) {  // an empty line: the rest of the current row
+    const Int end = cpu_MonitorAdr | 15;
+    cpu_MonitorOutput.push_back(13);
+    cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, end, kMonitorCpu);
+    cpu_MonitorAdr = u_WrapAdd(end, 1);
+    cpu_MonitorParam2 = -1;
+  } else if (cpu_MonitorParam2 < 0) {
+    if (cpu_MonitorParam1 >= 0) {
+      cpu_MonitorAdr = cpu_MonitorParam1;
+      cpu_MonitorOutput.push_back(13);
+      cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, cpu_MonitorAdr, kMonitorCpu);
+      cpu_MonitorAdr = u_WrapAdd(cpu_MonitorAdr, 1);
+    }
+  } else {
+    const Int start = cpu_MonitorParam2;
+    const Int end = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2;
+    if (!cpu_MonitorRangeRefused(start, end)) {
+      cpu_MonitorAdr = start;
+      u_Diag("cpu_Monitor_20: Dump endadr = $" + u_HexMin(end));
+      cpu_MonitorOutput.push_back(13);
+      cpu_MonitorDumpInto(cpu_MonitorOutput, start, end, kMonitorCpu);
+      cpu_MonitorAdr = u_WrapAdd(end, 1);
+    }
+    cpu_MonitorParam2 = -1;
+  }
+  cpu_MonitorCommonReset();
+}
+
+// A value after ":" goes to memory most significant byte first, in as many
+// bytes as its digits need; leading zeros typed by the user are kept.
+void storeValue() {
+  if (cpu_MonitorParam1 >= 0) {
+    std::string digits = u_HexMin(cpu_MonitorParam1);
+    if (digits.size() % 2) digits.insert(digits.begin(), '0');
+    if (cpu_MonitorDigits > static_cast<Int>(digits.size()))
+      digits.insert(0, static_cast<size_t>(cpu_MonitorDigits) - digits.size(), '0');
+    for (size_t i = 0; i < digits.size(); i += 2) {
+      Int value = u_HexValues[static_cast<uint8_t>(digits[i])];
+      if (i + 1 < digits.size()) value = value * 16 + u_HexValues[static_cast<uint8_t>(digits[i + 1])];
+      if (mmu_SetByte(cpu_Monitor_SetAdr, static_cast<uint8_t>(value), 1) != 0) u_Beep();
+      cpu_Monitor_SetAdr = u_WrapAdd(cpu_Monitor_SetAdr, 1) & mmu_topVM;
+    }
+  }
+  cpu_MonitorParam1 = -1;
+  cpu_MonitorDigits = 0;
+}
+
+}  // namespace
+
+void cpu_Monitor_20() {
+  if (cpu_MonitorStoreMode)
+    storeValue();
+  else if (cpu_MonitorCalcMode)
+    cpu_MonitorCompleteAtBlank();
+  else
+    dumpCommand();
+}
+
+void cpu_Monitor_3A() {
+  if (cpu_MonitorParam1 >= 0) cpu_Monitor_SetAdr = cpu_MonitorParam1 & mmu_topVM;
+  cpu_MonitorParam1 = -1;
+  cpu_MonitorDigits = 0;
+  cpu_MonitorCalcMode = false;
+  cpu_MonitorStoreMode = true;
+  u_Diag("cpu_Monitor_3A: Set cpu_Monitor_SetAdr = $" + u_HexMin(cpu_Monitor_SetAdr));
+  u_Diag("mmu_topVM: " + u_HexMin(mmu_topVM));
+}
+
+void cpu_Monitor_3C() {
+  if (cpu_MonitorParam1 >= 0) cpu_MonitorParam3 = cpu_MonitorParam1;
+  u_Diag("cpu_Monitor_3C: Set cpu_MonitorParam3 = $" + u_HexMin(cpu_MonitorParam3));
+  cpu_MonitorCommonReset();
+}
+
+void cpu_Monitor_46() {
+  if (cpu_MonitorCalcMode) cpu_MonitorCompleteAtPoint();
+  if (cpu_MonitorParam1 >= 0)
+    cpu_MonitorParam2 = cpu_MonitorParam1;
+  else if (cpu_MonitorParam2 < 0)
+    cpu_MonitorParam2 = cpu_MonitorAdr;
+  u_Diag("cpu_Monitor_46: Set cpu_MonitorParam2 = $" + u_HexMin(cpu_MonitorParam2));
+  cpu_MonitorCommonReset();
+}
+
+void cpu_MonitorMove() {
+  bool alerted = false;
+  blockCommand([&](Int x, Int d) {
+    const Int b = mmu_GetByte(x, 1);
+    if (b >= 0 && mmu_SetByte(d, static_cast<uint8_t>(b), 1) == 0) return;
+    if (!alerted) u_Beep();
+    alerted = true;
+  });
+}
+
+void cpu_MonitorVerify() {
+  blockCommand([](Int x, Int d) {
+    // Each byte is read once: a device read has side effects.
+    const Int atDestination = mmu_GetByte(d, 1);
+    const Int atSource = mmu_GetByte(x, 1);
+    if (atDestination == atSource) return;
+    Bytes& out = cpu_MonitorOutput;
+    out.push_back(13);
+    u_AppendHex(out, static_cast<uint64_t>(x), 8);
+    appendText(out, ": ", 2);
+    u_AppendHex(out, static_cast<uint64_t>(atSource), 2);
+    appendText(out, " (", 2);
+    u_AppendHex(out, static_cast<uint64_t>(atDestination), 2);
+    out.push_back(')');
+  });
+}
+
+void cpu_MonitorSearch() {
+  const Int wanted = cpu_MonitorParam3 & 0xFF;
+  blockCommand([wanted](Int x, Int) {
+    if (mmu_GetByte(x, 1) != wanted) return;
+    cpu_MonitorOutput.push_back(13);
+    u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(x), 8);
+    cpu_MonitorOutput.push_back(':');
+  });
+}
+
+void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint8_t cpu) {
+  const bool wide = cpu >= 6;
+  const int addressDigits = wide ? 10 : 6;
+  const Int mask = wide ? kMask40 : 0xFFFFFF;
+  const Int lineCount = std::clamp<Int>(count, 0, 16);
+  // The character column begins after the fill; both parts are written into
+  // one buffer and appended at once.
+  const Int column = std::max<Int>(addressDigits + 2 + std::clamp<Int>(width, 0, 16) * 3 + 1,
+                                   addressDigits + 2 + lineCount * 3);
+  uint8_t line[kMaxLineBytes];
+  uint8_t* at = u_HexInto(line, static_cast<uint64_t>(address & mask), addressDigits);
+  *at++ = ':';
+  *at++ = ' ';
+  uint8_t* chars = line + column;
+  for (Int i = 0; i < lineCount; ++i) {
+    Int value = mmu_GetByte(u_WrapAdd(address, i) & mask, 1);
+    if (!wide && value < 0) value = 0;
+    if (value == -1) {
+      at[0] = '-';
+      at[1] = '-';
+    } else if (value == -2) {
+      at[0] = 'P';
+      at[1] = 'V';
+    } else {
+      at[0] = u_HexDigits[(value >> 4) & 15];
+      at[1] = u_HexDigits[value & 15];
+    }
+    at[2] = ' ';
+    at += 3;
+    const Int shown = value < 0 ? 127 : (wide ? value & 0xFF : value & 0x7F);
+    if (shown < 32) {  // control characters show as inverse letters
+      chars[0] = 17;
+      chars[1] = static_cast<uint8_t>(shown + 64);
+      chars[2] = 17;
+      chars += 3;
+    } else {
+      *chars++ = static_cast<uint8_t>(shown);
+    }
+  }
+  while (at < line + column) *at++ = ' ';
+  out.insert(out.end(), line, chars);
+}
+
+void cpu_MonitorDumpInto(Bytes& out, Int start, Int end, uint8_t cpu) {
+  const Span span = spanOf(start, end);
+  out.reserve(out.size() + span.count / 16 * 80 + 160);
+  Int a = start;
+  uint64_t left = span.count;
+  while (left > 0) {
+    const uint64_t row = 16 - static_cast<uint64_t>(a & 15);
+    const uint64_t count = std::min(row, left);
+    if (a != start) out.push_back(13);
+    cpu_MonitorDumpLineInto(out, a, static_cast<Int>(count), 16, cpu);
+    a = u_WrapAdd(a, static_cast<Int>(count));
+    left -= count;
+  }
+}
+
+Bytes cpu_MonitorDump(Int start, Int end, uint8_t cpu) {
+  Bytes out;
+  cpu_MonitorDumpInto(out, start, end, cpu);
+  return out;
+}
+
+Bytes cpu_MonitorDumpLine(Int address, Int count, Int width, uint8_t cpu) {
+  Bytes out;
+  cpu_MonitorDumpLineInto(out, address, count, width, cpu);
+  return out;
+}

@@ -1,0 +1,60 @@
+#pragma once
+// The monitor's command interpreter, calculator and memory commands.
+#include <cstdint>
+#include <string>
+
+#include "util/types.h"
+
+// Interpreter registers; -1 means "no value".
+extern Int cpu_MonitorParam1;    // value being typed; right operand; range end
+extern Int cpu_MonitorParam2;    // range start; left operand and result
+extern Int cpu_MonitorParam3;    // value before "<"
+extern Int cpu_MonitorDigits;    // hex digits typed into cpu_MonitorParam1
+extern Int cpu_MonitorOperator;  // pending operator character
+extern bool cpu_MonitorCalcMode;
+extern bool cpu_MonitorStoreMode;
+extern Int cpu_MonitorLineLength;
+extern Int cpu_MonitorChar;
+extern Int cpu_MonitorAdr;      // survives from line to line
+extern Int cpu_Monitor_SetAdr;  // survives from line to line
+// What one line shows: text plus the control bytes 7, 12, 13, 14, 15, 17.
+extern Bytes cpu_MonitorOutput;
+
+// A single dump, listing, move, verify or search covers at most this many
+// addresses; more would exhaust memory or never return.
+constexpr uint64_t cpu_MonitorMaxRange = uint64_t{1} << 24;
+
+// Interprets one line and leaves what it shows in cpu_MonitorOutput.
+void cpu_Monitor(const Bytes& line);
+
+// Handlers of the dispatch.
+void cpu_Monitor_20();
+void cpu_Monitor_3A();
+void cpu_Monitor_3C();
+void cpu_Monitor_46();
+void cpu_MonitorCalc();
+void cpu_MonitorMove();
+void cpu_MonitorVerify();
+void cpu_MonitorSearch();
+void cpu_MonitorError();
+
+// Resets the value being typed and both modes.
+void cpu_MonitorCommonReset();
+// Appends 13, "*** Range too large" and the bell, and answers true, when
+// start..end (inclusive, end >= start) holds more than cpu_MonitorMaxRange
+// addresses.
+bool cpu_MonitorRangeRefused(Int start, Int end);
+
+Int cpu_MonitorOperate(Int left, Int op, Int right);
+// The parts of cpu_Monitor_20 and cpu_Monitor_46 that complete a pending expression.
+void cpu_MonitorCompleteAtBlank();
+void cpu_MonitorCompleteAtPoint();
+
+Bytes cpu_MonitorDump(Int start, Int end, uint8_t cpu);
+Bytes cpu_MonitorDumpLine(Int address, Int count, Int width, uint8_t cpu);
+// Appending forms of the two above, for the commands' own buffers.
+void cpu_MonitorDumpInto(Bytes& out, Int start, Int end, uint8_t cpu);
+void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint8_t cpu);
+
+std::string cpu_MonitorHelp();
+std::string cpu_MonitorReport(const std::string& prefix);

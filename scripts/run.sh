@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds Quorvel and runs the monitor on standard
+# input (one command line per input line).
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/deps.sh"
+"$root/scripts/build.sh" build -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF
+exec "$root/build/quorvel" --batch "$@"

@@ -1,0 +1,115 @@
+#pragma once
+// The window record, the window table and the terminal-wide state beside it.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "util/relaxed.h"
+#include "util/types.h"
+
+// Alpha first: also the byte order of every 32-bit pixel the terminal makes.
+struct t_RGBColor {
+  uint8_t Alpha = 255;
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  bool operator==(const t_RGBColor&) const = default;
+};
+
+struct t_Font {
+  Int HeaderSize = 16;
+  Bytes Identifier = {'q', 'x', 'f', 'n'};
+  Int Format = 0;
+  Int Size = 0;
+  uint8_t Start = 0;
+  uint8_t End = 0;
+  Int Width = 0;
+  Int Height = 0;
+  Int Reserved = 0;
+  Bytes Data;
+};
+
+struct t_Rect {
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
+
+// A platform window or view as the platform layer hands it out; null = none.
+using t_PlatformRef = void*;
+
+// One graphic window. Fields that the drawing and refresh side read while the
+// program thread writes them are single-field atomic.
+struct t_Window {
+  u_Relaxed<bool> Initialized{false};
+  u_Relaxed<bool> Visible{false};
+  u_Relaxed<bool> IgnoreEvents{false};
+  u_Relaxed<bool> AutoUpdate{false};
+  u_Relaxed<bool> QuickUpdate{false};
+  u_Relaxed<bool> ScrollLock{false};
+  u_Relaxed<bool> VerticalBlank{true};
+  u_Relaxed<Int> UpdateStarted{0};
+  u_Relaxed<Int> UpdateFinished{0};
+  u_Relaxed<Int> UpdateDuration{0};
+  u_Relaxed<Int> RefreshRate{30};
+  u_Relaxed<t_PlatformRef> Window{nullptr};
+  u_Relaxed<t_PlatformRef> View{nullptr};
+  t_Rect DrawingRect;
+  u_Relaxed<Int> TitleHeight{0};
+  u_Relaxed<Int> BorderWidth{0};
+  u_Relaxed<Int> BorderHeight{0};
+  t_RGBColor RGBColorBorder;
+  u_Relaxed<Int> BitDepth{0};
+  u_Relaxed<Int> Width{0};
+  u_Relaxed<Int> Height{0};
+  t_RGBColor RGBColor;
+  u_Relaxed<Int> DrawingMode{0};
+  u_Relaxed<Int> PositionX{0};
+  u_Relaxed<Int> PositionY{0};
+  u_Relaxed<Int> MemoryStart{-1};
+  u_Relaxed<Int> MemoryEnd{-1};
+  t_Font Font;
+  u_Relaxed<Int> TextWidth{0};
+  u_Relaxed<Int> TextHeight{0};
+  u_Relaxed<Int> TextFirstColumn{0};
+  u_Relaxed<Int> TextLastColumn{0};
+  u_Relaxed<Int> TextFirstLine{0};
+  u_Relaxed<Int> TextLastLine{0};
+  u_Relaxed<Int> TextHpos{0};
+  u_Relaxed<Int> TextVpos{0};
+  u_Relaxed<uint8_t> TextColor{0};
+  u_Relaxed<bool> TextInverse{false};
+  u_Relaxed<Int> TextDisplayMode{0};
+  u_Relaxed<Int> TextCursorLevel{0};
+  u_Relaxed<Int> TextRedirectOutput{1};
+  std::string InputString;
+  u_Relaxed<bool> InputFinished{false};
+  u_Relaxed<Int> InputMode{0};
+  u_Relaxed<Int> InputHpos{0};
+  u_Relaxed<Int> InputVpos{0};
+  u_Relaxed<Int> InputCursorPos{0};
+  u_Relaxed<Int> InputMaxCharacters{0};
+  u_Relaxed<Int> LoResOffsetX{0};
+  u_Relaxed<Int> LoResOffsetY{0};
+  u_Relaxed<Int> LoResMode{0};
+  u_Relaxed<Int> TextMemoryStart{-1};
+  u_Relaxed<Int> TextMemoryEnd{-1};
+};
+
+// Size of the video memory: 16 MiB and 15 bytes of slack.
+constexpr Int t_VideoMemorySize = 0x1000000 + 15;
+
+// The window table; created once by t_CreateWindowTable, never moved.
+extern std::array<t_Window, 8> t_Windows;
+extern std::atomic<bool> t_MemoryInitStarted;
+extern std::atomic<bool> t_MemoryInitDone;
+extern std::atomic<uint8_t> t_DefaultWindow;
+extern std::atomic<bool> t_AutoUpdateRunning;
+extern std::atomic<Int> t_HighMemory;
+extern std::atomic<Int> t_TitleBarHeight;
+// The video memory, every byte 0xFF at creation; null until the window
+// table is ready. The memory manager's t_memory pages map onto it.
+extern std::atomic<uint8_t*> t_memory;
+
+// Creates the video memory and fills the window table with default records;
+// the first call only. Sets t_MemoryInitDone last.
+void t_CreateWindowTable();

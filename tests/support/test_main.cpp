@@ -1,0 +1,13 @@
+#include <gtest/gtest.h>
+
+#include "files/file_access.h"
+#include "tests/support/capture.h"
+
+int main(int argc, char** argv) {
+  testing::InitGoogleTest(&argc, argv);
+  {
+    DiagCapture quiet;  // start-up lines are not part of any test
+    initqxtools();
+  }
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Conversion between Strings (UTF-8 std::string) and byte-array text, and the
+// BASIC-style slicing operations. Positions are 1-based and count
+// user-perceived characters (extended grapheme clusters).
+#include <cstdint>
+#include <string>
+
+#include "util/types.h"
+
+Bytes u_StringToBytes(const std::string& s);
+Bytes u_StringToLatin1(const std::string& s);
+Bytes u_StringToEscBytes(const std::string& s, bool escape);
+std::string u_BytesToString(const Bytes& b);
+std::string u_FourCharString(uint32_t v);
+
+std::string u_Left(const std::string& s, Int n);
+std::string u_Mid(const std::string& s, Int start, Int len);
+std::string u_MidFrom(const std::string& s, Int start);
+std::string u_CharAt(const std::string& s, Int n);
+Int u_InStr(const std::string& s, const std::string& pattern, Int start);
+std::string u_Spaces(Int n);
+std::string u_Repeat(const std::string& s, Int n);
+Int u_Asc(const std::string& s);
+Int u_LowerAsc(Int v);
+std::string u_FirstLine(const std::string& s);
+std::string u_Centre(const std::string& s, Int width);
+std::string u_Justify(const std::string& left, const std::string& right, Int width);
+std::string u_FileName(const std::string& path);
+std::string u_DirPath(const std::string& path);
+
+// Number of user-perceived characters in s.
+Int u_Length(const std::string& s);
+// Full Unicode case mapping of a whole String (ß becomes SS).
+std::string u_UpperCase(const std::string& s);
+std::string u_LowerCase(const std::string& s);
