@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "disassembler/disassembler.h"
 #include "files/file_access.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
@@ -36,6 +37,7 @@ std::string app_BatchText(const Bytes& output) {
 int app_RunBatch(std::istream& in, std::FILE* out) {
   u_DiagToStandardError();
   initqxtools();
+  cpu_InitTrapTable();
   cpu_MonitorPrepareMemory();
   std::string line;
   while (std::getline(in, line)) {

@@ -43,7 +43,7 @@ void inverseDisplay() { appendControlAndReset(15); }
 void normalDisplay() { appendControlAndReset(14); }
 void ignoreQuit() {}  // the main loop ends the program on a line that is just "q"
 
-// Commands whose handlers come with the listing and the file commands.
+// Commands whose handlers come with the file commands.
 void pendingCommand() { cpu_MonitorCommonReset(); }
 
 using Handler = void (*)();
@@ -58,7 +58,7 @@ constexpr MonitorCommand kCommands[] = {
     {U'*', cpu_MonitorCalc},   {U'+', cpu_MonitorCalc},    {U'-', cpu_MonitorCalc},  {U'/', cpu_MonitorCalc},
     {U'^', cpu_MonitorCalc},   {U'|', cpu_MonitorCalc},    {U'.', cpu_Monitor_46},   {U':', cpu_Monitor_3A},
     {U'<', cpu_Monitor_3C},    {U'?', showHelp},           {U'@', clearWindow},      {U'H', pendingCommand},
-    {U'I', inverseDisplay},    {U'L', pendingCommand},     {U'M', cpu_MonitorMove},  {U'N', normalDisplay},
+    {U'I', inverseDisplay},    {U'L', cpu_MonitorList},     {U'M', cpu_MonitorMove},  {U'N', normalDisplay},
     {U'Q', ignoreQuit},        {U'R', pendingCommand},     {U'S', cpu_MonitorSearch}, {U'V', cpu_MonitorVerify},
     {U'W', pendingCommand},    {U'X', showReport},
 };

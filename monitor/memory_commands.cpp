@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 
+#include "disassembler/disassembler.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "util/diag.h"
@@ -170,6 +171,31 @@ void cpu_MonitorSearch() {
     u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(x), 8);
     cpu_MonitorOutput.push_back(':');
   });
+}
+
+void cpu_MonitorList() {
+  constexpr Int kMask32 = 0xFFFFFFFF;
+  auto listLine = [] {
+    cpu_MonitorOutput.push_back(13);
+    return cpu_DisLineInto(cpu_MonitorOutput, static_cast<uint32_t>(cpu_MonitorAdr));
+  };
+  if (cpu_MonitorParam2 < 0) {
+    if (cpu_MonitorParam1 >= 0) cpu_MonitorAdr = cpu_MonitorParam1 & kMask32;
+    for (int i = 0; i < 20; ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
+  } else {
+    const Int start = cpu_MonitorParam2 & kMask32;
+    const Int end = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2) & kMask32;
+    if (!cpu_MonitorRangeRefused(start, end)) {
+      // At least one line; the last one starts at or before the end.
+      cpu_MonitorAdr = start;
+      do cpu_MonitorAdr += listLine();
+      while (end >= cpu_MonitorAdr);
+      cpu_MonitorAdr &= kMask32;
+    }
+    cpu_MonitorParam2 = -1;
+  }
+  cpu_MonitorParam1 = -1;
+  cpu_MonitorCommonReset();
 }
 
 void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint8_t cpu) {

@@ -36,6 +36,7 @@ void cpu_MonitorCalc();
 void cpu_MonitorMove();
 void cpu_MonitorVerify();
 void cpu_MonitorSearch();
+void cpu_MonitorList();
 void cpu_MonitorError();
 
 // Resets the value being typed and both modes.

@@ -1,0 +1,47 @@
+#pragma once
+// Helpers shared by the decoder's files; not part of the subsystem's interface.
+#include <cstdint>
+#include <string>
+
+#include "disassembler/disassembler.h"
+
+namespace dis {
+
+// Field accessors of the last word fetched.
+inline Int F(int i) { return cpu_DisField[static_cast<size_t>(i)]; }
+inline Int B(int i) { return cpu_DisBit[static_cast<size_t>(i)]; }
+// Bits 6-7: the size code of most groups.
+inline Int sizeCode() { return F(2) & 3; }
+// The word the fields came from (a fault code comes back as the word it splits like).
+inline Int fieldWord() { return F(0) | F(1) << 3 | F(2) << 6 | F(3) << 9 | F(4) << 12 | F(5) << 15; }
+inline Int group() { return 8 * F(5) + F(4); }
+
+// Reads the next extension word (or its fault code) and counts it.
+Int nextWord();
+// Immediate data of a size in bytes: a byte keeps the low 8 bits of its word,
+// a long is two words high half first, size 0 takes one whole word.
+Int immediate(Int size);
+// Appends hex digits of value as cpu_DisHex gives them.
+void appendHex(std::string& text, Int value, int minimum = 0);
+// Appends a letter and a register digit ("D3").
+inline void appendReg(char letter, Int n) {
+  cpu_DisText += letter;
+  cpu_DisText += static_cast<char>('0' + (n & 7));
+}
+inline void append(const char* text) { cpu_DisText += text; }
+// Starts the instruction field with a mnemonic.
+inline void mnemonic(const char* name) { cpu_DisText.assign(name); }
+// Mnemonic, then the mnemonic column.
+inline void mnemonicPadded(const char* name) {
+  mnemonic(name);
+  cpu_DisPad();
+}
+// ".B", ".W" or ".L" for size codes 0-2, ".?" otherwise; answers the byte size.
+constexpr const char* kSizeSuffix[] = {".B", ".W", ".L", ".?"};
+// The letter of a size code as written after "." ("?" for 3).
+constexpr char kSizeLetter[] = {'B', 'W', 'L', '?'};
+constexpr Int kSizeBytes[] = {1, 2, 4, 0};
+// Appends ".W" or ".L" for the width code of an address operand.
+void appendWidth(Int width);
+
+}  // namespace dis
