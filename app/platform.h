@@ -1,8 +1,16 @@
 #pragma once
 // The platform layer: everything the core asks of a desktop (sound,
-// background threads, and later windows, views, pasteboard, menus, panels).
-// Chosen once at start-up; the headless layer is the default.
+// background threads, the UI thread, windows, views). Chosen once at
+// start-up; the headless layer is the default.
 #include <functional>
+#include <string>
+
+#include "terminal/window.h"
+
+// A frame in points, origin at the bottom left (y grows upwards).
+struct PlatformRect {
+  double X = 0, Y = 0, Width = 0, Height = 0;
+};
 
 class Platform {
  public:
@@ -11,8 +19,38 @@ class Platform {
   virtual void beep() = 0;
   // Runs the closure on a background thread and returns before it runs.
   virtual void runAsync(std::function<void()> closure) = 0;
+
+  // Runs work on the UI thread and waits for it (directly when already there).
+  virtual void runOnUi(const std::function<void()>& work) = 0;
+  // Hands work to the UI thread and returns at once.
+  virtual void runOnUiLater(std::function<void()> work) = 0;
+
+  // Window 0-12 and the views of the graphic windows 0-7; null when missing.
+  virtual t_PlatformRef windowOf(int n) = 0;
+  virtual t_PlatformRef viewOf(int n) = 0;
+  // The window that holds a view.
+  virtual t_PlatformRef windowOfView(t_PlatformRef view) = 0;
+  virtual PlatformRect frame(t_PlatformRef window) = 0;
+  virtual void setFrame(t_PlatformRef window, PlatformRect frame) = 0;
+  virtual void setViewFrame(t_PlatformRef view, PlatformRect frame) = 0;
+  // The screen the window is on.
+  virtual PlatformRect screenOf(t_PlatformRef window) = 0;
+  virtual void setTitle(t_PlatformRef window, const std::string& title) = 0;
+  virtual void setTitleBarShown(t_PlatformRef window, bool shown) = 0;
+  virtual void setBackground(t_PlatformRef window, t_RGBColor color) = 0;
+  // Asks a view to draw itself again.
+  virtual void setNeedsDisplay(t_PlatformRef view) = 0;
 };
 
 // The platform in use; the headless one unless app_SetPlatform chose another.
 Platform& app_Platform();
 void app_SetPlatform(Platform* platform);
+
+// Where the program's resources (fonts, sound) are, ending in "/": beside
+// the executable in the build tree, else the installed data folder.
+std::string app_ResourceDirectory();
+// Chooses the resource folder (tests); an empty path restores the search.
+void app_SetResourceDirectory(const std::string& directory);
+// The application's name as its bundle would carry it: window titles drop
+// the ".app".
+std::string app_ProgramName();

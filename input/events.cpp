@@ -6,6 +6,8 @@ t_Event t_LastKeyEvent;
 std::atomic<bool> t_MouseAvailable{false};
 t_Queue<t_Event> t_MouseQueue{t_MouseAvailable};
 t_Event t_LastMouseEvent;
+std::atomic<bool> t_MenuAvailable{false};
+t_Queue<t_MenuEvent> t_MenuQueue{t_MenuAvailable};
 
 Int t_TakeKey() {
   if (!t_KeyAvailable.load()) return -1;

@@ -75,6 +75,14 @@ class t_Queue {
     return false;
   }
 
+  // A copy of the newest event; false when the queue is empty.
+  bool newest(E& out) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (events_.empty()) return false;
+    out = events_.back();
+    return true;
+  }
+
   size_t size() {
     std::lock_guard<std::mutex> hold(lock_);
     return events_.size();
@@ -92,12 +100,25 @@ class t_Queue {
   std::atomic<bool>& available_;
 };
 
+struct t_MenuEvent {
+  Int Kind = 0;  // 3
+  std::string MenuTitle;
+  std::string ItemTitle;
+  std::string ItemKeyChar;
+  uint64_t ItemKeyMods = 0;
+  Int ItemKeyAsc = 0;
+  Int ItemAction = 0;
+  Int Time = 0;
+};
+
 extern std::atomic<bool> t_KeyAvailable;
 extern t_Queue<t_Event> t_KeyQueue;
 extern t_Event t_LastKeyEvent;  // program thread only
 extern std::atomic<bool> t_MouseAvailable;
 extern t_Queue<t_Event> t_MouseQueue;
 extern t_Event t_LastMouseEvent;  // program thread only
+extern std::atomic<bool> t_MenuAvailable;
+extern t_Queue<t_MenuEvent> t_MenuQueue;
 
 // -1 when no key waits; otherwise the oldest key event moves into
 // t_LastKeyEvent and its Value is returned.

@@ -7,6 +7,7 @@ packages=(
   cmake g++ ninja-build pkg-config
   libicu-dev
   libgtest-dev libbenchmark-dev libcapstone-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "app/platform.h"
+#include "terminal/check.h"
+
 std::array<t_Window, 8> t_Windows;
 std::atomic<bool> t_MemoryInitStarted{false};
 std::atomic<bool> t_MemoryInitDone{false};
@@ -19,4 +22,53 @@ void t_CreateWindowTable() {
   t_HighMemory = 0xFFFFFF;
   for (auto& window : t_Windows) window = t_Window{};
   t_MemoryInitDone.store(true, std::memory_order_release);
+}
+
+const uint8_t t_PaletteRed[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0x54, 0x00, 0x00,
+                                  0x80, 0xFF, 0xA8, 0xFF, 0x00, 0xFF, 0x00, 0xFF};
+const uint8_t t_PaletteGreen[16] = {0x00, 0x00, 0x00, 0x00, 0x80, 0x54, 0x00, 0x80,
+                                    0x40, 0x80, 0xA8, 0x80, 0xFF, 0xFF, 0xFF, 0xFF};
+const uint8_t t_PaletteBlue[16] = {0x00, 0x00, 0x80, 0xFF, 0x00, 0x54, 0xFF, 0xFF,
+                                   0x00, 0x00, 0xA8, 0x80, 0x00, 0x00, 0xFF, 0xFF};
+
+t_RGBColor t_PaletteColor(Int index) {
+  if (index < 0 || index >= 16) return {255, 0, 0, 0};
+  const auto i = static_cast<size_t>(index);
+  return {255, t_PaletteRed[i], t_PaletteGreen[i], t_PaletteBlue[i]};
+}
+
+void t_Inverse(uint8_t window) {
+  if (t_Window* w = t_Check("t_Inverse", window, t_Need::Initialized)) w->TextInverse = true;
+}
+
+void t_Normal(uint8_t window) {
+  if (t_Window* w = t_Check("t_Normal", window, t_Need::Initialized)) w->TextInverse = false;
+}
+
+void t_Reverse(uint8_t window) {
+  if (t_Window* w = t_Check("t_Reverse", window, t_Need::Initialized)) w->TextInverse = !w->TextInverse;
+}
+
+void t_Color(uint8_t window, Int index) {
+  t_Window* w = t_Check("t_Color", window, t_Need::Initialized);
+  if (!w) return;
+  w->TextColor = static_cast<uint8_t>(((index * 16) & 0xF0) | (w->TextColor & 0x0F));
+  w->RGBColor = t_PaletteColor(index & 15);
+}
+
+void t_ColorBorder(uint8_t window, Int index) {
+  t_Window* w = t_Check("t_ColorBorder", window, t_Need::Initialized);
+  if (!w) return;
+  const t_RGBColor color = t_PaletteColor(index & 15);
+  w->RGBColorBorder = color;
+  t_PlatformRef platformWindow = w->Window;
+  app_Platform().runOnUi([&] { app_Platform().setBackground(platformWindow, color); });
+}
+
+void t_DisplayMode(uint8_t window, Int mode) {
+  if (t_Window* w = t_Check("t_DisplayMode", window, t_Need::Initialized)) w->TextDisplayMode = mode;
+}
+
+void t_RedirectOutput(uint8_t window, Int target) {
+  if (t_Window* w = t_Check("t_RedirectOutput", window, t_Need::Initialized)) w->TextRedirectOutput = target;
 }

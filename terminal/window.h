@@ -113,3 +113,29 @@ extern std::atomic<uint8_t*> t_memory;
 // Creates the video memory and fills the window table with default records;
 // the first call only. Sets t_MemoryInitDone last.
 void t_CreateWindowTable();
+
+// Text block layout: a cell's index in either plane (column and line from 1),
+// and where the colour plane begins (the block's half, which the placement
+// mask may put beyond the last character).
+inline Int t_CellIndex(const t_Window& w, Int column, Int line) {
+  return (line - 1) * w.TextWidth + (column - 1);
+}
+inline Int t_ColorPlane(const t_Window& w) {
+  return w.TextMemoryStart + (w.TextMemoryEnd - w.TextMemoryStart + 1) / 2;
+}
+
+// The sixteen-colour palette.
+extern const uint8_t t_PaletteRed[16];
+extern const uint8_t t_PaletteGreen[16];
+extern const uint8_t t_PaletteBlue[16];
+// Opaque palette colour of an index; opaque black for an index of 16 or more.
+t_RGBColor t_PaletteColor(Int index);
+
+// Small setters (each runs the common check with its own name).
+void t_Inverse(uint8_t window);
+void t_Normal(uint8_t window);
+void t_Reverse(uint8_t window);
+void t_Color(uint8_t window, Int index);
+void t_ColorBorder(uint8_t window, Int index);
+void t_DisplayMode(uint8_t window, Int mode);
+void t_RedirectOutput(uint8_t window, Int target);

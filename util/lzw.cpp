@@ -27,8 +27,8 @@ std::vector<Int> u_UnpackBits(const Bytes& b, Int n) {
   return values;
 }
 
-Bytes u_LzwDecode(const std::vector<Int>& codes) {
-  if (codes.empty()) return {};
+Bytes u_LzwDecode(const std::vector<Int>& codes, size_t maxBytes) {
+  if (codes.empty() || maxBytes == 0) return {};
   // Every dictionary string from code 256 on is the previous string plus one
   // byte, and the two were written one after the other: so each entry is a
   // run of the output itself, kept as its offset and length.
@@ -46,12 +46,14 @@ Bytes u_LzwDecode(const std::vector<Int>& codes) {
     const auto nextCode = static_cast<Int>(256 + i);
     const Run grown{prev.at, prev.length + 1};
     Run entry{out.size(), 1};
+    if (out.size() == maxBytes && k >= 0) return {};
     if (k >= 0 && k < 256) {
       out.push_back(static_cast<uint8_t>(k));
     } else if (k >= 256 && k <= nextCode) {
       // k == nextCode is the entry being made now: the previous string plus
       // its own first byte, which a forward byte copy produces.
       const Run source = k < nextCode ? entries[static_cast<size_t>(k - 256)] : grown;
+      if (source.length > maxBytes - out.size()) return {};
       entry.length = source.length;
       out.resize(out.size() + source.length);
       for (size_t j = 0; j < source.length; ++j) out[entry.at + j] = out[source.at + j];

@@ -2,9 +2,74 @@
 
 #include <thread>
 
+namespace {
+HeadlessWindow* asWindow(t_PlatformRef ref) { return static_cast<HeadlessWindow*>(ref); }
+HeadlessView* asView(t_PlatformRef ref) { return static_cast<HeadlessView*>(ref); }
+}  // namespace
+
+HeadlessPlatform::HeadlessPlatform() {
+  for (size_t i = 0; i < views_.size(); ++i) views_[i].Window = &windows_[i];
+}
+
 void HeadlessPlatform::beep() { beeps_.fetch_add(1); }
 
 void HeadlessPlatform::runAsync(std::function<void()> closure) { std::thread(std::move(closure)).detach(); }
+
+void HeadlessPlatform::runOnUi(const std::function<void()>& work) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  work();
+}
+
+void HeadlessPlatform::runOnUiLater(std::function<void()> work) { runOnUi(work); }
+
+t_PlatformRef HeadlessPlatform::windowOf(int n) {
+  if (n < 0 || n > 12) return nullptr;
+  if (n < 8 && viewMissing_[static_cast<size_t>(n)]) return nullptr;
+  return &windows_[static_cast<size_t>(n)];
+}
+
+t_PlatformRef HeadlessPlatform::viewOf(int n) {
+  if (n < 0 || n > 7 || viewMissing_[static_cast<size_t>(n)]) return nullptr;
+  return &views_[static_cast<size_t>(n)];
+}
+
+t_PlatformRef HeadlessPlatform::windowOfView(t_PlatformRef view) { return view ? asView(view)->Window : nullptr; }
+
+PlatformRect HeadlessPlatform::frame(t_PlatformRef window) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return window ? asWindow(window)->Frame : PlatformRect{};
+}
+
+void HeadlessPlatform::setFrame(t_PlatformRef window, PlatformRect frame) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (window) asWindow(window)->Frame = frame;
+}
+
+void HeadlessPlatform::setViewFrame(t_PlatformRef view, PlatformRect frame) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (view) asView(view)->Frame = frame;
+}
+
+PlatformRect HeadlessPlatform::screenOf(t_PlatformRef) { return {0, 0, 1920, 1080}; }
+
+void HeadlessPlatform::setTitle(t_PlatformRef window, const std::string& title) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (window) asWindow(window)->Title = title;
+}
+
+void HeadlessPlatform::setTitleBarShown(t_PlatformRef window, bool shown) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (window) asWindow(window)->TitleBarShown = shown;
+}
+
+void HeadlessPlatform::setBackground(t_PlatformRef window, t_RGBColor color) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (window) asWindow(window)->Background = color;
+}
+
+void HeadlessPlatform::setNeedsDisplay(t_PlatformRef view) {
+  if (view) asView(view)->Redraws.fetch_add(1);
+}
 
 HeadlessPlatform& app_HeadlessPlatform() {
   static HeadlessPlatform* platform = new HeadlessPlatform;  // never freed: threads may outlive main

@@ -1,19 +1,61 @@
 #pragma once
 // The platform layer without a display: used by the tests and by --batch.
+// Windows 0-12 and views 0-7 are plain records; the UI thread is whoever
+// holds the one lock.
+#include <array>
 #include <atomic>
+#include <mutex>
+#include <string>
 
 #include "app/platform.h"
 
+struct HeadlessWindow {
+  PlatformRect Frame{0, 0, 400, 300};
+  std::string Title;
+  bool Visible = false;
+  bool TitleBarShown = true;
+  t_RGBColor Background;
+};
+
+struct HeadlessView {
+  HeadlessWindow* Window = nullptr;
+  PlatformRect Frame;
+  std::atomic<long> Redraws{0};
+};
+
 class HeadlessPlatform : public Platform {
  public:
+  HeadlessPlatform();
+
   void beep() override;
   void runAsync(std::function<void()> closure) override;
+  void runOnUi(const std::function<void()>& work) override;
+  void runOnUiLater(std::function<void()> work) override;
+  t_PlatformRef windowOf(int n) override;
+  t_PlatformRef viewOf(int n) override;
+  t_PlatformRef windowOfView(t_PlatformRef view) override;
+  PlatformRect frame(t_PlatformRef window) override;
+  void setFrame(t_PlatformRef window, PlatformRect frame) override;
+  void setViewFrame(t_PlatformRef view, PlatformRect frame) override;
+  PlatformRect screenOf(t_PlatformRef window) override;
+  void setTitle(t_PlatformRef window, const std::string& title) override;
+  void setTitleBarShown(t_PlatformRef window, bool shown) override;
+  void setBackground(t_PlatformRef window, t_RGBColor color) override;
+  void setNeedsDisplay(t_PlatformRef view) override;
 
   // Beeps so far; tests read it to see the alert.
   long beepCount() const { return beeps_.load(); }
+  HeadlessWindow& window(int n) { return windows_[static_cast<size_t>(n)]; }
+  HeadlessView& view(int n) { return views_[static_cast<size_t>(n)]; }
+  // Removes a view, as an unconnected outlet would be (tests).
+  void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)] = disconnected; }
 
  private:
   std::atomic<long> beeps_{0};
+  std::recursive_mutex ui_;
+  std::array<HeadlessWindow, 13> windows_;
+  std::array<HeadlessView, 8> views_;
+  std::array<bool, 8> viewMissing_{};
 };
 
 HeadlessPlatform& app_HeadlessPlatform();

@@ -1,0 +1,125 @@
+#include "app/windows.h"
+
+#include <cmath>
+
+#include "app/platform.h"
+#include "util/diag.h"
+
+namespace {
+
+bool graphic(Int n) { return n >= 0 && n < 8; }
+
+t_Window& recordOf(Int n) { return t_Windows[static_cast<size_t>(n)]; }
+
+// The window or its "Window does not exist." line.
+t_PlatformRef existing(const char* name, Int n) {
+  t_PlatformRef window = t_WindowOf(n);
+  if (!window) u_Diag(std::string(name) + ": Window does not exist.");
+  return window;
+}
+
+Int truncated(double v) { return static_cast<Int>(std::trunc(v)); }
+
+}  // namespace
+
+t_PlatformRef t_WindowOf(Int n) {
+  if (n < 0 || n > 12) return nullptr;
+  if (graphic(n)) return app_Platform().windowOfView(t_ViewOf(n));
+  return app_Platform().windowOf(static_cast<int>(n));
+}
+
+t_PlatformRef t_ViewOf(Int n) { return graphic(n) ? app_Platform().viewOf(static_cast<int>(n)) : nullptr; }
+
+Int t_WindowPos(Int n, Int selector) {
+  t_PlatformRef window = existing("t_WindowPos", n);
+  if (!window) return 0;
+  Int answer = 0;
+  app_Platform().runOnUi([&] {
+    Platform& platform = app_Platform();
+    const PlatformRect frame = platform.frame(window);
+    const PlatformRect screen = platform.screenOf(window);
+    const bool fromRecord = graphic(n) && t_MemoryInitDone.load();
+    double width = frame.Width, height = frame.Height;
+    double title = static_cast<double>(t_TitleBarHeight.load()), borderW = 0, borderH = 0;
+    if (fromRecord) {
+      const t_Window& w = recordOf(n);
+      borderW = static_cast<double>(w.BorderWidth);
+      borderH = static_cast<double>(w.BorderHeight);
+      title = static_cast<double>(w.TitleHeight);
+      width = static_cast<double>(w.Width) + 2 * borderW;
+      height = static_cast<double>(w.Height) + 2 * borderH + title;
+    }
+    if (selector <= 7) {
+      if (graphic(n)) {
+        if (!fromRecord) return;
+        const t_Window& w = recordOf(n);
+        const Int text[8] = {w.TextFirstColumn, w.TextFirstLine, w.TextLastColumn, w.TextLastLine,
+                             w.TextLastColumn - w.TextFirstColumn + 1, w.TextLastLine - w.TextFirstLine + 1,
+                             w.TextWidth, w.TextHeight};
+        answer = selector >= 0 ? text[selector] : 0;
+        return;
+      }
+      const double side[8] = {0, 0, width - 1, height - 1, width, height, width, height};
+      answer = selector >= 0 ? truncated(side[selector]) : 0;
+      return;
+    }
+    switch (selector) {
+      case 8: answer = truncated(width - 2 * borderW); break;
+      case 9: answer = truncated(height - title - 2 * borderH); break;
+      case 10: answer = truncated(width); break;
+      case 11: answer = truncated(height - title); break;
+      case 12: answer = truncated(height); break;
+      case 13: answer = truncated(frame.X); break;
+      case 14: answer = truncated(screen.Height - frame.Y - height); break;
+      case 15: answer = truncated(screen.Width); break;
+      case 16: answer = truncated(screen.Height); break;
+      case 17: answer = truncated(title); break;
+      case 18: answer = graphic(n) ? truncated(borderW) : 0; break;
+      case 19: answer = graphic(n) ? truncated(borderH) : 0; break;
+      case 20: answer = truncated(frame.Y); break;
+      default: answer = 0;
+    }
+  });
+  return answer;
+}
+
+void t_WindowSize(Int n, Int x, Int y, Int width, Int height) {
+  t_PlatformRef window = existing("t_WindowSize", n);
+  if (!window) return;
+  if (x == -1) x = t_WindowPos(n, 13);
+  if (y == -1) y = t_WindowPos(n, 20);
+  if (width == -1) width = t_WindowPos(n, 8);
+  if (height == -1) height = t_WindowPos(n, 9);
+  if (graphic(n)) {
+    if (!t_MemoryInitDone.load() || !recordOf(n).Initialized) {
+      u_Diag("t_WindowSize: Window #" + std::to_string(n) + " not initialized.");
+      return;
+    }
+    const t_Window& w = recordOf(n);
+    const auto bw = static_cast<double>(w.BorderWidth), bh = static_cast<double>(w.BorderHeight);
+    app_Platform().runOnUi([&] {
+      app_Platform().setFrame(window, {static_cast<double>(x), static_cast<double>(y),
+                                       static_cast<double>(width) + 2 * bw,
+                                       static_cast<double>(height) + 2 * bh + static_cast<double>(w.TitleHeight)});
+      app_Platform().setViewFrame(t_ViewOf(n), {bw, bh, static_cast<double>(width), static_cast<double>(height)});
+    });
+    return;
+  }
+  app_Platform().runOnUi([&] {
+    app_Platform().setFrame(window, {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+                                     static_cast<double>(height + t_TitleBarHeight.load())});
+  });
+}
+
+void t_WindowTitle(Int n, const std::string& title) {
+  t_PlatformRef window = existing("t_WindowTitle", n);
+  if (!window) return;
+  app_Platform().runOnUiLater([window, title] { app_Platform().setTitle(window, title); });
+}
+
+void t_WindowTitleVisible(Int n, bool visible) {
+  t_PlatformRef window = existing("t_WindowTitleVisible", n);
+  if (!window) return;
+  if (graphic(n) && t_MemoryInitDone.load()) recordOf(n).TitleHeight = visible ? t_TitleBarHeight.load() : 0;
+  app_Platform().runOnUi([&] { app_Platform().setTitleBarShown(window, visible); });
+}

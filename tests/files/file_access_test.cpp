@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <system_error>
+
+#include "files/file_access.h"
+#include "tests/support/capture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test gets a fresh directory of its own: the test programs of the
+// suite run in parallel and share TempDir().
+class FileAccess : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(testing::TempDir()) /
+           ("quorvel_files_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string path(const std::string& name) const { return (dir_ / name).string(); }
+  std::string dir() const { return dir_.string(); }
+
+  // Independent of the code under test.
+  static void writeRaw(const std::string& at, const std::string& bytes) {
+    std::ofstream(at, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string readRaw(const std::string& at) {
+    std::ifstream in(at, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+ private:
+  fs::path dir_;
+};
+
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// The diagnostic line of a failed operation.
+std::string errorLine(const std::string& operation, int code) {
+  return operation + ": Error #" + std::error_code(code, std::generic_category()).message() + "\n";
+}
+
+// ---------------------------------------------------------------- writing
+
+TEST_F(FileAccess, WriteFailuresReportOneLineAndTheCode) {
+  struct Case {
+    std::string name;  // below the test directory
+    int code;
+  };
+  const Case cases[] = {
+      {"missing/file.txt", ENOENT},
+      {"", EISDIR},                      // the directory itself
+      {std::string("a\0b", 3), EINVAL},  // must not write to "a" instead
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      DiagCapture diag;
+      EXPECT_EQ(setstringtofile(path(c.name), "text"), c.code);
+      EXPECT_EQ(diag.text(), errorLine("setstringtofile", c.code));
+    }
+    {
+      DiagCapture diag;
+      EXPECT_EQ(setbinarytofile(path(c.name), bytes("\x01\x02")), c.code);
+      EXPECT_EQ(diag.text(), errorLine("setbinarytofile", c.code));
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("a")));
+  EXPECT_FALSE(fs::exists(path("missing")));
+}
+
+TEST_F(FileAccess, WritingAgainReplacesTheContents) {
+  DiagCapture diag;
+  const std::string text = path("t.txt");
+  ASSERT_EQ(setstringtofile(text, "a much longer first text\r"), 0);
+  ASSERT_EQ(setstringtofile(text, "\xC3\xA4" "b"), 0);
+  EXPECT_EQ(readRaw(text), "\xC3\xA4" "b");
+  ASSERT_EQ(setstringtofile(text, ""), 0);
+  EXPECT_TRUE(fs::exists(text));
+  EXPECT_EQ(fs::file_size(text), 0u);
+
+  const std::string binary = path("b.bin");
+  ASSERT_EQ(setbinarytofile(binary, Bytes(100, 0xEE)), 0);
+  ASSERT_EQ(setbinarytofile(binary, Bytes{0, 1}), 0);
+  EXPECT_EQ(readRaw(binary), std::string("\0\1", 2));
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(FileAccess, TextWithNulBytesIsWrittenWhole) {
+  DiagCapture diag;
+  const std::string text("a\0b\0", 4);
+  ASSERT_EQ(setstringtofile(path("n.txt"), text), 0);
+  EXPECT_EQ(readRaw(path("n.txt")), text);
+  EXPECT_EQ(diag.text(), "");
+}
+
+// ---------------------------------------------------------------- binary
+
+TEST_F(FileAccess, BinaryRoundTripKeepsEveryByteValue) {
+  Bytes all;
+  for (int round = 0; round < 3; ++round) {
+    for (int b = 0; b < 256; ++b) all.push_back(static_cast<uint8_t>(b));
+  }
+  all.insert(all.end(), 5000, 0);  // trailing zeros must not be dropped
+  DiagCapture diag;
+  ASSERT_EQ(setbinarytofile(path("all.bin"), all), 0);
+  EXPECT_EQ(getbinaryfromfile(path("all.bin")), all);
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(FileAccess, EmptyFileGivesEmptyBytesSilently) {
+  writeRaw(path("empty"), "");
+  DiagCapture diag;
+  EXPECT_TRUE(getbinaryfromfile(path("empty")).empty());
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(FileAccess, UnreadableBinaryReportsOneLine) {
+  struct Case {
+    std::string name;
+    int code;
+  };
+  const Case cases[] = {
+      {"missing.bin", ENOENT},
+      {"", EISDIR},
+      {"sub/", EISDIR},
+      {"plain/below", ENOTDIR},
+      {std::string("plain\0x", 7), EINVAL},
+  };
+  fs::create_directory(path("sub"));
+  writeRaw(path("plain"), "data");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    DiagCapture diag;
+    EXPECT_TRUE(getbinaryfromfile(path(c.name)).empty());
+    EXPECT_EQ(diag.text(), errorLine("getbinaryfromfile", c.code));
+  }
+}
+
+TEST_F(FileAccess, FifoWithoutWriterDoesNotBlock) {
+  ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
+  DiagCapture diag;
+  EXPECT_TRUE(getbinaryfromfile(path("fifo")).empty());
+  EXPECT_EQ(diag.text(), "");
+}
+
+// ---------------------------------------------------------------- text
+
+TEST_F(FileAccess, TextIsUtf8ElseMacRoman) {
+  const std::string utf8 = "NSUTF8StringEncoding";
+  const std::string roman = "NSMacOSRomanStringEncoding";
+  const std::string notUtf8 = "getstringfromfile: Error #The file is not valid UTF-8 (byte ";
+  struct Case {
+    std::string file, text, encoding, diag;
+  };
+  const Case cases[] = {
+      {"", "", utf8, ""},
+      {"Hello\rWorld", "Hello\rWorld", utf8, ""},
+      {std::string("a\0b", 3), std::string("a\0b", 3), utf8, ""},
+      {"\xEF\xBB\xBF" "x", "\xEF\xBB\xBF" "x", utf8, ""},                                          // a BOM stays
+      {"\xC3\xA4\xE2\x82\xAC\xF4\x8F\xBF\xBF", "\xC3\xA4\xE2\x82\xAC\xF4\x8F\xBF\xBF", utf8, ""},  // up to U+10FFFF
+      {"\x8A\x9A", "\xC3\xA4\xC3\xB6", roman, notUtf8 + "0)\n"},                                   // äö
+      {"ab\xC0\x80", "ab\xC2\xBF\xC3\x84", roman, notUtf8 + "2)\n"},                               // overlong NUL
+      {"ab\xED\xA0\x80", "ab\xC3\x8C\xE2\x80\xA0\xC3\x84", roman, notUtf8 + "2)\n"},               // surrogate
+      {"abc\xE2\x82", "abc\xE2\x80\x9A\xC3\x87", roman, notUtf8 + "3)\n"},                         // cut at the end
+      {"a\xF4\x90\x80\x80", "a\xC3\x99\xC3\xAA\xC3\x84\xC3\x84", roman, notUtf8 + "1)\n"},         // above U+10FFFF
+      {"\xDB\xF0", "\xE2\x82\xAC\xEF\xA3\xBF", roman, notUtf8 + "0)\n"},                           // euro, Apple logo
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const std::string at = path("t" + std::to_string(n++));
+    writeRaw(at, c.file);
+    f_LastTextEncoding = "stale";
+    DiagCapture diag;
+    EXPECT_EQ(getstringfromfile(at), c.text);
+    EXPECT_EQ(f_LastTextEncoding, c.encoding);
+    EXPECT_EQ(diag.text(), c.diag);
+  }
+}
+
+TEST_F(FileAccess, LargeTextsAcrossConversionChunks) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  // A valid two-byte character straddling the first MiB.
+  std::string valid(kMiB - 1, 'a');
+  valid += "\xC3\xA4";
+  valid += std::string(kMiB, 'b');
+  writeRaw(path("valid"), valid);
+  f_LastTextEncoding = "stale";
+  {
+    DiagCapture diag;
+    EXPECT_EQ(getstringfromfile(path("valid")), valid);
+    EXPECT_EQ(f_LastTextEncoding, "NSUTF8StringEncoding");
+    EXPECT_EQ(diag.text(), "");
+  }
+
+  // Mac OS Roman grows to two bytes per character; the bad byte lies in the
+  // third MiB.
+  std::string roman(3 * kMiB, '\x8A');
+  roman[2 * kMiB + 5] = '\x80';
+  std::string decoded;
+  for (size_t i = 0; i < roman.size(); ++i) decoded += i == 2 * kMiB + 5 ? "\xC3\x84" : "\xC3\xA4";
+  writeRaw(path("roman"), roman);
+  DiagCapture diag;
+  EXPECT_EQ(getstringfromfile(path("roman")), decoded);
+  EXPECT_EQ(f_LastTextEncoding, "NSMacOSRomanStringEncoding");
+  EXPECT_EQ(diag.text(), "getstringfromfile: Error #The file is not valid UTF-8 (byte 0)\n");
+}
+
+TEST_F(FileAccess, UnreadableTextReportsBothAttempts) {
+  struct Case {
+    std::string name;
+    int code;
+  };
+  const Case cases[] = {{"missing.txt", ENOENT}, {"", EISDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    f_LastTextEncoding = "NSUTF8StringEncoding";
+    DiagCapture diag;
+    EXPECT_EQ(getstringfromfile(path(c.name)), "");
+    EXPECT_EQ(f_LastTextEncoding, "Error: Unknown Encoding");
+    EXPECT_EQ(diag.text(), errorLine("getstringfromfile", c.code) + errorLine("getstringfromfile", c.code));
+  }
+}
+
+// ---------------------------------------------------------------- file table
+
+TEST(FileTable, SixteenClosedSlotsAfterInit) {
+  cpu_Files[3].FileIsOpen = true;
+  cpu_Files[3].Position = 7;
+  cpu_Files[3].BufferModified = true;
+  cpu_Files[3].Buffer.Elements = {1, 2, 3};
+  cpu_Files[15].Info.Name = "x";
+  cpu_Files[15].Info.ReadOnly = true;
+  cpu_Files[15].Info.Size = 9;
+
+  // Seconds from 1970-01-01 to 2001-01-01.
+  const Int before = (static_cast<Int>(std::time(nullptr)) - 978307200) * 1000;
+  cpu_InitFileTable();
+  const Int after = (static_cast<Int>(std::time(nullptr)) - 978307200 + 1) * 1000;
+
+  ASSERT_EQ(cpu_Files.size(), 16u);
+  for (const cpu_File& f : cpu_Files) {
+    EXPECT_TRUE(f.Buffer.Elements.empty());
+    EXPECT_EQ(f.Position, -1);
+    EXPECT_FALSE(f.FileIsOpen);
+    EXPECT_FALSE(f.BufferModified);
+    const f_CatItem& i = f.Info;
+    for (const std::string* s :
+         {&i.Name, &i.Path, &i.Kind, &i.FileType, &i.FileCreator, &i.CreatedStr, &i.ModifiedStr}) {
+      EXPECT_EQ(*s, "");
+    }
+    EXPECT_EQ(i.KindNum, 0);
+    EXPECT_EQ(i.Size, 0);
+    EXPECT_FALSE(i.ExtHidden || i.ReadOnly || i.Invisible || i.Alias);
+    EXPECT_GE(i.Created, before);
+    EXPECT_LT(i.Created, after);
+    EXPECT_EQ(i.Modified, i.Created);
+  }
+}
+
+}  // namespace
