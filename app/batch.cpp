@@ -7,6 +7,7 @@
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "util/diag.h"
+#include "util/text.h"
 
 std::string app_BatchText(const Bytes& output) {
   std::string text;
@@ -23,12 +24,7 @@ std::string app_BatchText(const Bytes& output) {
       case 17:
         break;
       default:
-        if (b < 0x80) {
-          text += static_cast<char>(b);
-        } else {
-          text += static_cast<char>(0xC0 | (b >> 6));
-          text += static_cast<char>(0x80 | (b & 0x3F));
-        }
+        u_AppendLatin1(text, b);
     }
   }
   return text;

@@ -28,6 +28,16 @@ std::string u_Justify(const std::string& left, const std::string& right, Int wid
 std::string u_FileName(const std::string& path);
 std::string u_DirPath(const std::string& path);
 
+// Appends the character of a Latin-1 byte (U+0000..U+00FF) in UTF-8.
+inline void u_AppendLatin1(std::string& out, uint8_t b) {
+  if (b < 0x80) {
+    out += static_cast<char>(b);
+  } else {
+    out += static_cast<char>(0xC0 | (b >> 6));
+    out += static_cast<char>(0x80 | (b & 0x3F));
+  }
+}
+
 // Number of user-perceived characters in s.
 Int u_Length(const std::string& s);
 // Full Unicode case mapping of a whole String (ß becomes SS).

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -18,8 +20,16 @@ uint8_t testGlyphCoverage(uint8_t code, Int px, Int py) {
 
 const std::string& testFontName() {
   static const std::string name = [] {
-    const std::string folder = testing::TempDir() + "quorvel_resources/";
+    // One folder per process: ctest runs test processes side by side.
+    const std::string folder = testing::TempDir() + "quorvel_resources_" + std::to_string(getpid()) + "/";
     std::filesystem::create_directories(folder);
+    static struct Cleanup {
+      std::string path;
+      ~Cleanup() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path, ignored);
+      }
+    } cleanup{folder};
     app_SetResourceDirectory(folder);
     Bytes file = {16, 'q', 'x', 'f', 'n', 2, 0, 0, 0x80, 0, 0, 255, kTestFontWidth, kTestFontHeight, 0, 0};
     for (int code = 0; code < 256; ++code)

@@ -1,0 +1,134 @@
+#include "input/keys.h"
+
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "input/events.h"
+#include "terminal/output.h"
+#include "util/diag.h"
+#include "util/types.h"
+
+namespace {
+
+constexpr auto kKeyPoll = std::chrono::milliseconds(10);
+constexpr char32_t kMissing = 127;
+
+bool validScalar(Int v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
+
+void appendScalar(std::string& out, char32_t scalar) {
+  uint8_t buffer[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}
+
+// Scalars from 256 up (and the few below) that have a stand-in in the 8-bit
+// set; sorted by scalar. Every other scalar below 256 stands for itself.
+struct Replacement {
+  char32_t scalar;
+  char32_t text[3];  // up to two characters, 0-terminated
+};
+constexpr Replacement kReplacements[] = {
+    {0x000A, {13}},  // LF becomes CR
+    {0x00C6, {'A', 'e'}},
+    {0x00D8, {'0'}},
+    {0x00E6, {'a', 'e'}},
+    {0x0152, {'O', 'e'}},
+    {0x0153, {'o', 'e'}},
+    {0x02DA, {176}},
+    {0x03BC, {181}},
+    {0x03C0, {240}},
+    {0x2013, {'-'}},
+    {0x2014, {154}},
+    {0x2018, {'`'}},
+    {0x2019, {180}},
+    {0x201A, {180}},
+    {0x201C, {'"'}},
+    {0x201D, {'"'}},
+    {0x201E, {'"'}},
+    {0x2020, {189}},
+    {0x2022, {184}},
+    {0x2026, {191}},
+    {0x2039, {'<'}},
+    {0x203A, {'>'}},
+    {0x2070, {216}},  // superscript 0
+    {0x2074, {170}},  // superscripts 4 to 9
+    {0x2075, {215}},
+    {0x2076, {186}},
+    {0x2077, {229}},
+    {0x2078, {230}},
+    {0x2079, {188}},
+    {0x20AC, {164}},
+    {0x2122, {168}},
+    {0x2206, {254}},
+    {0x2208, {161}},
+    {0x220F, {208}},
+    {0x2211, {221}},
+    {0x221A, {253}},
+    {0x221E, {255}},
+    {0x222B, {222}},
+    {0x2260, {173}},
+    {0x2264, {197}},
+    {0x2265, {198}},
+};
+static_assert(std::is_sorted(std::begin(kReplacements), std::end(kReplacements),
+                             [](const Replacement& a, const Replacement& b) { return a.scalar < b.scalar; }));
+
+const Replacement* replacementOf(char32_t scalar) {
+  const auto* row = std::lower_bound(std::begin(kReplacements), std::end(kReplacements), scalar,
+                                     [](const Replacement& r, char32_t s) { return r.scalar < s; });
+  return row != std::end(kReplacements) && row->scalar == scalar ? row : nullptr;
+}
+
+}  // namespace
+
+std::string t_GetKey(uint8_t window) {
+  for (;;) {
+    if (!t_KeyAvailable.load()) {
+      t_CursorOn(window);
+      while (!t_KeyAvailable.load()) std::this_thread::sleep_for(kKeyPoll);
+      t_CursorOff(window);
+    }
+    if (!t_KeyQueue.takeOldest(t_LastKeyEvent)) continue;
+    const Int value = t_LastKeyEvent.Value;
+    if (value < 0) continue;
+    std::string key;
+    appendScalar(key, validScalar(value) ? static_cast<char32_t>(value) : 0);
+    return key;
+  }
+}
+
+t_ConvertedText t_ConvertUniCode(const std::string& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  icu::UnicodeString composed =
+      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  if (U_SUCCESS(status)) composed = nfc->normalize(composed, status);
+
+  t_ConvertedText result{"", false};
+  result.Text.reserve(text.size());
+  for (int32_t i = 0; i < composed.length();) {
+    const UChar32 c = composed.char32At(i);
+    i += U16_LENGTH(c);
+    const auto scalar = static_cast<char32_t>(c);
+    if (const Replacement* row = replacementOf(scalar)) {
+      for (const char32_t* out = row->text; *out != 0; ++out) appendScalar(result.Text, *out);
+    } else if (scalar < 256) {
+      appendScalar(result.Text, scalar);
+    } else {
+      std::string character;
+      appendScalar(character, scalar);
+      u_Diag("t_ConvertUniCode: Missing Unicode " + character + " = " + std::to_string(c));
+      appendScalar(result.Text, kMissing);
+      result.Missing = true;
+    }
+  }
+  return result;
+}
