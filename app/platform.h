@@ -38,8 +38,14 @@ class Platform {
   virtual void setTitle(t_PlatformRef window, const std::string& title) = 0;
   virtual void setTitleBarShown(t_PlatformRef window, bool shown) = 0;
   virtual void setBackground(t_PlatformRef window, t_RGBColor color) = 0;
-  // Asks a view to draw itself again.
+  // Asks a view to draw itself again, later or at once (before returning).
   virtual void setNeedsDisplay(t_PlatformRef view) = 0;
+  virtual void displayNow(t_PlatformRef view) = 0;
+
+  // The general pasteboard's plain text ("" when it holds none).
+  virtual std::string pasteboardText() = 0;
+  // Clears the pasteboard and puts plain text on it.
+  virtual void setPasteboardText(const std::string& text) = 0;
 };
 
 // The platform in use; the headless one unless app_SetPlatform chose another.

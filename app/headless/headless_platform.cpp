@@ -71,6 +71,20 @@ void HeadlessPlatform::setNeedsDisplay(t_PlatformRef view) {
   if (view) asView(view)->Redraws.fetch_add(1);
 }
 
+void HeadlessPlatform::displayNow(t_PlatformRef view) {
+  if (view) asView(view)->Displays.fetch_add(1);
+}
+
+std::string HeadlessPlatform::pasteboardText() {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return pasteboard_;
+}
+
+void HeadlessPlatform::setPasteboardText(const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  pasteboard_ = text;
+}
+
 HeadlessPlatform& app_HeadlessPlatform() {
   static HeadlessPlatform* platform = new HeadlessPlatform;  // never freed: threads may outlive main
   return *platform;

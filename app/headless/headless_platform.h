@@ -20,7 +20,8 @@ struct HeadlessWindow {
 struct HeadlessView {
   HeadlessWindow* Window = nullptr;
   PlatformRect Frame;
-  std::atomic<long> Redraws{0};
+  std::atomic<long> Redraws{0};   // requests to draw later
+  std::atomic<long> Displays{0};  // requests to draw at once
 };
 
 class HeadlessPlatform : public Platform {
@@ -42,6 +43,9 @@ class HeadlessPlatform : public Platform {
   void setTitleBarShown(t_PlatformRef window, bool shown) override;
   void setBackground(t_PlatformRef window, t_RGBColor color) override;
   void setNeedsDisplay(t_PlatformRef view) override;
+  void displayNow(t_PlatformRef view) override;
+  std::string pasteboardText() override;
+  void setPasteboardText(const std::string& text) override;
 
   // Beeps so far; tests read it to see the alert.
   long beepCount() const { return beeps_.load(); }
@@ -56,6 +60,7 @@ class HeadlessPlatform : public Platform {
   std::array<HeadlessWindow, 13> windows_;
   std::array<HeadlessView, 8> views_;
   std::array<bool, 8> viewMissing_{};
+  std::string pasteboard_;
 };
 
 HeadlessPlatform& app_HeadlessPlatform();
