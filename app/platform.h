@@ -38,6 +38,17 @@ class Platform {
   virtual void setTitle(t_PlatformRef window, const std::string& title) = 0;
   virtual void setTitleBarShown(t_PlatformRef window, bool shown) = 0;
   virtual void setBackground(t_PlatformRef window, t_RGBColor color) = 0;
+  // Shows (in front) or hides a window; makeKey also gives it the keyboard.
+  virtual void setVisible(t_PlatformRef window, bool visible) = 0;
+  virtual void makeKey(t_PlatformRef window) = 0;
+  virtual void center(t_PlatformRef window) = 0;
+
+  // The text views of the side windows 8 (pasteboard), 9 (printer) and
+  // 10 (console); null when missing.
+  virtual t_PlatformRef textViewOf(int n) = 0;
+  virtual void setText(t_PlatformRef textView, const std::string& text) = 0;
+  virtual std::string text(t_PlatformRef textView) = 0;
+  virtual void textNeedsDisplay(t_PlatformRef textView) = 0;
   // Asks a view to draw itself again, later or at once (before returning).
   virtual void setNeedsDisplay(t_PlatformRef view) = 0;
   virtual void displayNow(t_PlatformRef view) = 0;

@@ -4,6 +4,7 @@
 
 #include "app/platform.h"
 #include "util/diag.h"
+#include "util/services.h"
 
 namespace {
 
@@ -122,4 +123,53 @@ void t_WindowTitleVisible(Int n, bool visible) {
   if (!window) return;
   if (graphic(n) && t_MemoryInitDone.load()) recordOf(n).TitleHeight = visible ? t_TitleBarHeight.load() : 0;
   app_Platform().runOnUi([&] { app_Platform().setTitleBarShown(window, visible); });
+}
+
+t_PlatformRef t_TextViewOf(Int n) { return app_Platform().textViewOf(static_cast<int>(n)); }
+
+void t_WindowVisible(Int n, bool visible) {
+  t_PlatformRef window = existing("t_WindowVisible", n);
+  if (!window) return;
+  Platform& platform = app_Platform();
+  if (n >= 8 && n <= 10) {
+    static constexpr const char* kMissing[3] = {
+        "t_WindowVisible: Pasteboard window is nil, resource undefined.",
+        "t_WindowVisible: Virtual printer window is nil, resource undefined.",
+        "t_WindowVisible: System console window is nil, resource undefined."};
+    t_PlatformRef textView = t_TextViewOf(n);
+    if (!textView) {
+      u_Diag(kMissing[n - 8]);
+      u_Beep();
+      return;
+    }
+    platform.runOnUi([&] {
+      if (!visible) {
+        platform.setVisible(window, false);
+        return;
+      }
+      if (n == 8) platform.setText(textView, platform.pasteboardText());
+      platform.setVisible(window, true);
+      platform.textNeedsDisplay(textView);
+    });
+    return;
+  }
+  platform.runOnUi([&] { platform.setVisible(window, visible); });
+  if (graphic(n) && t_MemoryInitDone.load()) {
+    t_Window& w = recordOf(n);
+    w.Visible = visible;
+    if (!visible) w.UpdateDuration = 0;
+  }
+}
+
+void t_WindowFront(Int n) {
+  t_PlatformRef window = existing("t_WindowFront", n);
+  if (!window) return;
+  t_WindowVisible(n, true);
+  app_Platform().runOnUi([&] { app_Platform().makeKey(window); });
+}
+
+void t_WindowCenter(Int n) {
+  t_PlatformRef window = existing("t_WindowCenter", n);
+  if (!window) return;
+  app_Platform().runOnUi([&] { app_Platform().center(window); });
 }

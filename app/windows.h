@@ -15,3 +15,7 @@ Int t_WindowPos(Int n, Int selector);
 void t_WindowSize(Int n, Int x, Int y, Int width, Int height);
 void t_WindowTitle(Int n, const std::string& title);
 void t_WindowTitleVisible(Int n, bool visible);
+void t_WindowVisible(Int n, bool visible);
+void t_WindowFront(Int n);
+void t_WindowCenter(Int n);
+t_PlatformRef t_TextViewOf(Int n);

@@ -8,6 +8,7 @@
 #include "app/windows.h"
 #include "input/init_memory.h"
 #include "terminal/font.h"
+#include "terminal/refresh.h"
 #include "util/diag.h"
 #include "util/format.h"
 #include "util/hex.h"
@@ -148,6 +149,7 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
   u_Diag(prefix + " Start.");
   waitForWindowTable();
   if (t_DefaultWindow.load() == 255) t_DefaultWindow = window;
+  if (!t_AutoUpdateRunning.load()) t_StartWindowAutoUpdate();
   t_Window& w = t_Windows[window];
   if (w.Initialized) freeBlocks(prefix, w);
 

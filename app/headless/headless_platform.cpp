@@ -71,6 +71,46 @@ void HeadlessPlatform::setNeedsDisplay(t_PlatformRef view) {
   if (view) asView(view)->Redraws.fetch_add(1);
 }
 
+void HeadlessPlatform::setVisible(t_PlatformRef window, bool visible) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (window) asWindow(window)->Visible = visible;
+}
+
+void HeadlessPlatform::makeKey(t_PlatformRef window) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  for (auto& w : windows_) w.Key = false;
+  if (window) asWindow(window)->Key = true;
+}
+
+void HeadlessPlatform::center(t_PlatformRef window) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (!window) return;
+  PlatformRect& frame = asWindow(window)->Frame;
+  const PlatformRect screen = screenOf(window);
+  frame.X = (screen.Width - frame.Width) / 2;
+  frame.Y = (screen.Height - frame.Height) / 2;
+}
+
+t_PlatformRef HeadlessPlatform::textViewOf(int n) {
+  if (n < 8 || n > 10) return nullptr;
+  return &textViews_[static_cast<size_t>(n - 8)];
+}
+
+void HeadlessPlatform::setText(t_PlatformRef textView, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (textView) static_cast<HeadlessTextView*>(textView)->Text = text;
+}
+
+std::string HeadlessPlatform::text(t_PlatformRef textView) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return textView ? static_cast<HeadlessTextView*>(textView)->Text : std::string();
+}
+
+void HeadlessPlatform::textNeedsDisplay(t_PlatformRef textView) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (textView) static_cast<HeadlessTextView*>(textView)->Redisplays += 1;
+}
+
 void HeadlessPlatform::displayNow(t_PlatformRef view) {
   if (view) asView(view)->Displays.fetch_add(1);
 }

@@ -14,7 +14,13 @@ struct HeadlessWindow {
   std::string Title;
   bool Visible = false;
   bool TitleBarShown = true;
+  bool Key = false;  // receives the keyboard
   t_RGBColor Background;
+};
+
+struct HeadlessTextView {
+  std::string Text;
+  long Redisplays = 0;
 };
 
 struct HeadlessView {
@@ -42,6 +48,13 @@ class HeadlessPlatform : public Platform {
   void setTitle(t_PlatformRef window, const std::string& title) override;
   void setTitleBarShown(t_PlatformRef window, bool shown) override;
   void setBackground(t_PlatformRef window, t_RGBColor color) override;
+  void setVisible(t_PlatformRef window, bool visible) override;
+  void makeKey(t_PlatformRef window) override;
+  void center(t_PlatformRef window) override;
+  t_PlatformRef textViewOf(int n) override;
+  void setText(t_PlatformRef textView, const std::string& text) override;
+  std::string text(t_PlatformRef textView) override;
+  void textNeedsDisplay(t_PlatformRef textView) override;
   void setNeedsDisplay(t_PlatformRef view) override;
   void displayNow(t_PlatformRef view) override;
   std::string pasteboardText() override;
@@ -51,6 +64,7 @@ class HeadlessPlatform : public Platform {
   long beepCount() const { return beeps_.load(); }
   HeadlessWindow& window(int n) { return windows_[static_cast<size_t>(n)]; }
   HeadlessView& view(int n) { return views_[static_cast<size_t>(n)]; }
+  HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - 8)]; }
   // Removes a view, as an unconnected outlet would be (tests).
   void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)] = disconnected; }
 
@@ -61,6 +75,7 @@ class HeadlessPlatform : public Platform {
   std::array<HeadlessView, 8> views_;
   std::array<bool, 8> viewMissing_{};
   std::string pasteboard_;
+  std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
 };
 
 HeadlessPlatform& app_HeadlessPlatform();

@@ -38,6 +38,7 @@ TEST(InitWindowFresh, MonitorWindowBlocksAndLine) {
   EXPECT_EQ(t_DefaultWindow.load(), 0);
   EXPECT_EQ(diag.text(),
             "t_InitWindow: GraphicWindow #0 Start.\n"
+            "t_WindowAutoUpdateProcess: Start.\n"
             "t_InitWindow: GraphicWindow #0 = 1280 x 800 pixel x 24 bit = 3.000,00K video-memory = $00D12000.\n"
             "t_InitWindow: GraphicWindow #0 End.\n");
   // Cleared: black pixels, spaces in green on black.
