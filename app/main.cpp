@@ -4,20 +4,55 @@
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "app/batch.h"
+#include "app/qt/qt_app.h"
+#include "terminal/image.h"
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel --batch [SCRIPT]   run the monitor on command lines from SCRIPT or standard input\n"
+    "usage: quorvel [FILE...]                               the monitor in its window\n"
+    "       quorvel --batch [SCRIPT] [--screenshot FILE.png] the monitor on command lines from SCRIPT or\n"
+    "                                                        standard input; the picture of its window\n"
+    "                                                        saved at the end\n"
     "       quorvel --help | --version\n";
+
+int usageError(const std::string& argument) {
+  std::fprintf(stderr, "quorvel: unknown argument '%s'\n%s", argument.c_str(), kUsage);
+  return 2;
+}
+
+int runBatch(const std::string& script, const std::string& screenshot) {
+  int status;
+  if (script.empty()) {
+    status = app_RunBatch(std::cin, stdout);
+  } else {
+    std::error_code error;
+    std::ifstream file(script, std::ios::binary);
+    if (!file || std::filesystem::is_directory(script, error)) {
+      std::fprintf(stderr, "quorvel: cannot read %s\n", script.c_str());
+      return 2;
+    }
+    status = app_RunBatch(file, stdout);
+  }
+  if (!screenshot.empty()) {
+    const auto picture = t_WindowImage(0);
+    if (!picture || !app_SavePng(*picture, screenshot)) {
+      std::fprintf(stderr, "quorvel: cannot write %s\n", screenshot.c_str());
+      return 1;
+    }
+  }
+  return status;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   bool batch = false;
-  std::string script;
+  std::string script, screenshot;
+  std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--help") {
@@ -30,24 +65,21 @@ int main(int argc, char** argv) {
     }
     if (arg == "--batch") {
       batch = true;
-    } else if (batch && script.empty() && arg.rfind("--", 0) != 0) {
-      script = arg;
+    } else if (arg == "--screenshot") {
+      if (i + 1 >= argc) return usageError(arg);
+      screenshot = argv[++i];
+    } else if (arg.rfind("--", 0) == 0) {
+      return usageError(arg);
+    } else if (arg.rfind("-", 0) == 0) {
+      continue;  // the toolkit's own options (-style, -reverse, ...)
     } else {
-      std::fprintf(stderr, "quorvel: unknown argument '%s'\n%s", arg.c_str(), kUsage);
-      return 2;
+      files.push_back(arg);
     }
   }
-  if (!batch) {
-    std::fputs("quorvel: the desktop program is not part of this build yet; use --batch\n", stderr);
-    std::fputs(kUsage, stderr);
-    return 2;
+  if (batch) {
+    if (files.size() > 1) return usageError(files[1]);
+    return runBatch(files.empty() ? "" : files[0], screenshot);
   }
-  if (script.empty()) return app_RunBatch(std::cin, stdout);
-  std::error_code error;
-  std::ifstream file(script, std::ios::binary);
-  if (!file || std::filesystem::is_directory(script, error)) {
-    std::fprintf(stderr, "quorvel: cannot read %s\n", script.c_str());
-    return 2;
-  }
-  return app_RunBatch(file, stdout);
+  if (!screenshot.empty()) return usageError("--screenshot");
+  return app_RunDesktop(argc, argv, files);
 }

@@ -53,6 +53,19 @@ class Platform {
   virtual void setNeedsDisplay(t_PlatformRef view) = 0;
   virtual void displayNow(t_PlatformRef view) = 0;
 
+  // The application's current main window (null when there is none).
+  virtual t_PlatformRef mainWindow() { return nullptr; }
+  // Places the scroll view (and, for 9 and 10, the ruler) of side window n
+  // inside its window, in window coordinates.
+  virtual void setSideWindowLayout(int n, PlatformRect scrollView, PlatformRect ruler) {
+    (void)n, (void)scrollView, (void)ruler;
+  }
+  // Puts a picture on the pasteboard; false where the platform cannot.
+  virtual bool setPasteboardImage(const uint8_t* argb, Int width, Int height) {
+    (void)argb, (void)width, (void)height;
+    return false;
+  }
+
   // The general pasteboard's plain text ("" when it holds none).
   virtual std::string pasteboardText() = 0;
   // Clears the pasteboard and puts plain text on it.

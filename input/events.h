@@ -120,6 +120,15 @@ extern t_Event t_LastMouseEvent;  // program thread only
 extern std::atomic<bool> t_MenuAvailable;
 extern t_Queue<t_MenuEvent> t_MenuQueue;
 
+extern std::atomic<bool> t_FileEventAvailable;
+extern t_Queue<t_Event> t_FileEventQueue;
+extern t_Event t_LastFileEvent;  // program thread only
+// The user program's file handler; runs on a background thread.
+extern std::function<void()> t_FileEventHandler;
+// Queues a file event (Kind 4) for a path handed in from outside and starts
+// the program's file handler.
+void t_PostFileEvent(const std::string& path, Int index);
+
 // -1 when no key waits; otherwise the oldest key event moves into
 // t_LastKeyEvent and its Value is returned.
 Int t_TakeKey();

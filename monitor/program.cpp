@@ -1,9 +1,83 @@
 #include "monitor/program.h"
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "app/platform.h"
+#include "app/program.h"
+#include "app/windows.h"
+#include "disassembler/disassembler.h"
+#include "files/file_access.h"
+#include "input/init_memory.h"
+#include "input/line_input.h"
 #include "memory/mmu.h"
+#include "monitor/monitor.h"
+#include "terminal/font.h"
+#include "terminal/init.h"
+#include "terminal/output.h"
+#include "terminal/scroll.h"
+#include "util/services.h"
+#include "util/text.h"
+
+std::string cpu_LibraryPath;
+std::string f_DefaultPath;
+
+namespace {
+
+constexpr uint8_t kCpu = 6;
+
+uint8_t monitorWindow() { return t_DefaultWindow.load(); }
+
+}  // namespace
 
 void cpu_MonitorPrepareMemory() {
-  mmu_Init(6, 8);
+  mmu_Init(kCpu, 8);
   mmu_topCPU = 0xFEFFFF;
   mmu_AllocateHardware(5, 0x10000, 0xFF0000);
+}
+
+void cpu_MonitorLibraryPath(uint8_t) {
+  std::error_code error;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+  const std::string beside = program.parent_path().string() + "/ZendrikLibrary/";
+  cpu_LibraryPath = u_FileExists(beside) == 2 ? beside : app_ResourceDirectory() + "ZendrikLibrary/";
+  f_DefaultPath = cpu_LibraryPath;
+}
+
+void cpu_MonitorStartUp() {
+  t_WaitForTerminal();
+  t_InitWindow(0, 24, 80, 25, 16, "MenloBold 16x32.font");
+  const uint8_t w = monitorWindow();
+  t_WindowCenter(0);
+  t_WindowFront(0);
+  t_Header(w, "Quorvel", cpu_MonitorNotice);
+  t_WindowFont(w, t_LoadFontResource("MenloRegular 16x32.font"));
+  t_TextLine(w);
+  t_Cr(w);
+  t_Print(w, cpu_MonitorHelp());
+  cpu_InitTrapTable();
+  cpu_MonitorOutput.clear();
+  cpu_InitFileTable();
+  cpu_MonitorLibraryPath(kCpu);
+  cpu_MonitorPrepareMemory();
+  t_Cr(w);
+}
+
+void cpu_MonitorRunLine(const std::string& line) {
+  const uint8_t w = monitorWindow();
+  cpu_Monitor(u_StringToBytes(line));
+  t_PrintSmart(w, cpu_MonitorOutput);
+  t_Cr(w);
+}
+
+void cpu_MonitorProgram() {
+  cpu_MonitorStartUp();
+  for (;;) {
+    const std::string line = t_InputLine(monitorWindow(), ":", true, "", false, false, false);
+    cpu_MonitorRunLine(line);
+    if (u_LowerCase(line) == "q") break;
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  t_QuitProgram(0);
 }

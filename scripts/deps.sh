@@ -8,6 +8,7 @@ packages=(
   libicu-dev
   libgtest-dev libbenchmark-dev libcapstone-dev
   libfreetype-dev fonts-dejavu-core
+  qt6-base-dev
 )
 
 missing=()

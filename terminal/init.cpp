@@ -18,14 +18,6 @@ namespace {
 constexpr uint32_t kPlacementMask = 0xFFFFF400;  // clears bits 0-9 and bit 11
 constexpr Int kReservedLow = 65536;              // the lowest 64 KiB stay free
 
-void waitForWindowTable() {
-  if (!t_MemoryInitStarted.load()) {
-    t_InitMemory();
-    return;
-  }
-  while (!t_MemoryInitDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-}
-
 std::string kilobytes(Int bytes) { return u_FormatNumber(U' ', 1, 2, 1, static_cast<double>(bytes) / 1024.0); }
 
 struct Block {
@@ -130,7 +122,7 @@ void t_MoveVideoMemory(Int source, Int destination, Int count) {
 }
 
 void t_InitWindow(uint8_t window, Int bitDepth, Int columns, Int lines, Int border, const std::string& fontName) {
-  waitForWindowTable();
+  t_WaitForTerminal();
   const t_Font font = t_LoadFontResource(fontName);
   if (font.Data.empty()) {
     u_Diag("t_InitWindow: Font '" + fontName + "' not found.");
@@ -147,7 +139,7 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
   }
   const std::string prefix = "t_InitWindow: GraphicWindow #" + std::to_string(window);
   u_Diag(prefix + " Start.");
-  waitForWindowTable();
+  t_WaitForTerminal();
   if (t_DefaultWindow.load() == 255) t_DefaultWindow = window;
   if (!t_AutoUpdateRunning.load()) t_StartWindowAutoUpdate();
   t_Window& w = t_Windows[window];

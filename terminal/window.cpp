@@ -1,6 +1,7 @@
 #include "terminal/window.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "app/platform.h"
 #include "terminal/check.h"
@@ -15,13 +16,14 @@ std::atomic<Int> t_TitleBarHeight{0};
 std::atomic<uint8_t*> t_memory{nullptr};
 
 void t_CreateWindowTable() {
-  if (t_MemoryInitStarted.exchange(true)) return;
-  auto* video = new uint8_t[t_VideoMemorySize];  // lives as long as the process
-  std::memset(video, 0xFF, t_VideoMemorySize);
-  t_memory.store(video, std::memory_order_release);
-  t_HighMemory = 0xFFFFFF;
-  for (auto& window : t_Windows) window = t_Window{};
-  t_MemoryInitDone.store(true, std::memory_order_release);
+  static std::once_flag created;
+  std::call_once(created, [] {
+    auto* video = new uint8_t[t_VideoMemorySize];  // lives as long as the process
+    std::memset(video, 0xFF, t_VideoMemorySize);
+    t_memory.store(video, std::memory_order_release);
+    t_HighMemory = 0xFFFFFF;
+    for (auto& window : t_Windows) window = t_Window{};
+  });
 }
 
 const uint8_t t_PaletteRed[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0x54, 0x00, 0x00,

@@ -111,7 +111,7 @@ extern std::atomic<Int> t_TitleBarHeight;
 extern std::atomic<uint8_t*> t_memory;
 
 // Creates the video memory and fills the window table with default records;
-// the first call only. Sets t_MemoryInitDone last.
+// the first call only (t_InitMemory calls it and then sets t_MemoryInitDone).
 void t_CreateWindowTable();
 
 // Text block layout: a cell's index in either plane (column and line from 1),

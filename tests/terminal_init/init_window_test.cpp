@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/headless/headless_platform.h"
+#include "input/init_memory.h"
 #include "terminal/init.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
@@ -38,6 +39,8 @@ TEST(InitWindowFresh, MonitorWindowBlocksAndLine) {
   EXPECT_EQ(t_DefaultWindow.load(), 0);
   EXPECT_EQ(diag.text(),
             "t_InitWindow: GraphicWindow #0 Start.\n"
+            "t_InitMemory: Start.\n"
+            "t_InitMemory: End.\n"
             "t_WindowAutoUpdateProcess: Start.\n"
             "t_InitWindow: GraphicWindow #0 = 1280 x 800 pixel x 24 bit = 3.000,00K video-memory = $00D12000.\n"
             "t_InitWindow: GraphicWindow #0 End.\n");
@@ -130,6 +133,10 @@ TEST(InitWindowFresh, MissingViewAndFontlessWindows) {
 
 TEST(InitWindowFresh, ShortFormNeedsItsFont) {
   testFontName();
+  {
+    DiagCapture quiet;
+    t_WaitForTerminal();
+  }
   DiagCapture diag;
   t_InitWindow(6, 24, 80, 25, 16, "Missing.font");
   EXPECT_EQ(diag.text(),

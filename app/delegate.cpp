@@ -1,0 +1,51 @@
+#include "app/delegate.h"
+
+#include "app/platform.h"
+#include "app/program.h"
+#include "app/threads.h"
+#include "app/windows.h"
+#include "files/file_access.h"
+#include "input/events.h"
+#include "monitor/program.h"
+#include "terminal/image.h"
+#include "util/diag.h"
+
+namespace {
+constexpr Int kProgramStack = 0x40000000;  // the monitor may recurse deeply
+}
+
+void app_ApplicationWillFinishLaunching() {
+  u_Diag("applicationWillFinishLaunching: Called.");
+  if (t_ThreadNumber() == 1) t_NameThread("AppDelegate");
+}
+
+void app_ApplicationDidFinishLaunching(Int titleBarHeight) {
+  u_Diag("applicationDidFinishLaunching: Start.");
+  initqxtools();
+  t_TitleBarHeight = titleBarHeight;
+  u_Diag("Program: Start.");
+  startprocess(cpu_MonitorProgram, kProgramStack);
+  u_Diag("applicationDidFinishLaunching: End.");
+}
+
+void app_ApplicationWillTerminate() {
+  u_Diag("applicationWillTerminate: Called.");
+  t_TerminateHandler();
+}
+
+void app_WindowDidResize() {
+  Platform& platform = app_Platform();
+  t_PlatformRef window = platform.mainWindow();
+  if (!window) return;
+  const Int n = t_WindowNumberOf(window);
+  const PlatformRect frame = platform.frame(window);
+  const double w = frame.Width, h = frame.Height;
+  const auto t = static_cast<double>(t_TitleBarHeight.load());
+  if (n == 8) platform.setSideWindowLayout(8, {10, 10, w - 20, h - 20 - t}, {});
+  if (n == 9 || n == 10)
+    platform.setSideWindowLayout(static_cast<int>(n), {20, 20, w - 40, h - 40 - t - 15}, {0, 0, w - 48, 19});
+}
+
+void app_OpenFiles(const std::vector<std::string>& paths) {
+  for (const auto& path : paths) t_PostFileEvent(path, 0);
+}

@@ -1,0 +1,69 @@
+#include "app/qt/qt_app.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QProxyStyle>
+
+#include "app/delegate.h"
+#include "app/qt/qt_platform.h"
+
+namespace {
+
+// Alt is the terminal's Option key: pressing it alone must not move the
+// keyboard into the menu bar, as some desktop styles make it.
+class TerminalStyle : public QProxyStyle {
+ public:
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_MenuBar_AltKeyNavigation) return 0;
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+}  // namespace
+
+int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files) {
+  // QApplication keeps a reference to the count for its whole life.
+  static int arguments = 0;
+  arguments = argc;
+  QApplication application(arguments, argv);
+  QApplication::setApplicationName("Quorvel");
+  QApplication::setApplicationVersion(QUORVEL_VERSION);
+  // Closing a window only hides it; the menu's quit ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+  QApplication::setStyle(new TerminalStyle);  // the application owns it
+
+  // Never freed: the program thread may still reach the platform after the
+  // event loop has ended; it then finds every operation a no-op.
+  auto* platform = new QtPlatform;
+  app_SetPlatform(platform);
+  app_ApplicationWillFinishLaunching();
+  QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { app_ApplicationWillTerminate(); });
+  QMetaObject::invokeMethod(
+      &application,
+      [platform, files] {
+        app_ApplicationDidFinishLaunching(platform->measureTitleBarHeight());
+        if (!files.empty()) app_OpenFiles(files);
+      },
+      Qt::QueuedConnection);
+  const int status = QApplication::exec();
+  platform->shutDown();
+  return status;
+}
+
+bool app_SavePng(const t_Image& image, const std::string& path) {
+  const Int width = image.Width, height = image.Height;
+  if (width <= 0 || height <= 0 || width > 32767 || height > 32767 ||
+      image.Pixels.size() < static_cast<size_t>(width * height * 4))
+    return false;
+  const t_Image* native = &image;
+  t_Image converted;
+  if (image.Order != t_PixelOrder::Native32) {
+    converted = image;
+    t_ConvertImage(converted, t_PixelOrder::Native32);
+    native = &converted;
+  }
+  const QImage wrapped(native->Pixels.data(), static_cast<int>(width), static_cast<int>(height),
+                       static_cast<qsizetype>(width * 4), QImage::Format_RGB32);
+  return wrapped.save(QString::fromStdString(path), "PNG");
+}

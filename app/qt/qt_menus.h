@@ -1,0 +1,29 @@
+#pragma once
+// The one logical menu bar of the application, as data: every window shows a
+// menu bar built from this table.
+#include <span>
+
+#include "util/types.h"
+
+// What choosing an item does besides reporting its tag.
+enum class QtMenuRole : uint8_t {
+  Tagged,           // reported to the menu handler only
+  Separator,        // a line between items
+  About,            // the about box (not reported)
+  Quit,             // ends the application (not reported)
+  Minimize,         // the platform's own window commands, also reported
+  Zoom,
+  BringAllToFront,
+};
+
+struct QtMenuRow {
+  const char* Menu;  // UTF-8 titles
+  const char* Item;
+  Int Tag;
+  char KeyChar;  // the key equivalent, with Control and Shift; 0 for none
+  QtMenuRole Role;
+};
+
+std::span<const QtMenuRow> app_QtMenuRows();
+// The titles of the menus in the order of the bar.
+std::span<const char* const> app_QtMenuTitles();

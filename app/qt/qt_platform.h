@@ -1,0 +1,99 @@
+#pragma once
+// The platform layer on Qt 6 Widgets. The thread that made the QApplication
+// is the UI thread; the platform is made there, after the QApplication.
+#include <array>
+#include <atomic>
+#include <shared_mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "app/platform.h"
+#include "app/qt/qt_menus.h"
+#include "app/qt/qt_windows.h"
+
+class QAction;
+class QObject;
+
+class QtPlatform : public Platform {
+ public:
+  // Makes the windows 0-12 (all hidden), their views, text views and menu bars.
+  QtPlatform();
+  ~QtPlatform() override;
+  QtPlatform(const QtPlatform&) = delete;
+  QtPlatform& operator=(const QtPlatform&) = delete;
+
+  void beep() override;
+  void runAsync(std::function<void()> closure) override;
+  void runOnUi(const std::function<void()>& work) override;
+  void runOnUiLater(std::function<void()> work) override;
+  t_PlatformRef windowOf(int n) override;
+  t_PlatformRef viewOf(int n) override;
+  t_PlatformRef windowOfView(t_PlatformRef view) override;
+  PlatformRect frame(t_PlatformRef window) override;
+  void setFrame(t_PlatformRef window, PlatformRect frame) override;
+  void setViewFrame(t_PlatformRef view, PlatformRect frame) override;
+  PlatformRect screenOf(t_PlatformRef window) override;
+  void setTitle(t_PlatformRef window, const std::string& title) override;
+  void setTitleBarShown(t_PlatformRef window, bool shown) override;
+  void setBackground(t_PlatformRef window, t_RGBColor color) override;
+  void setVisible(t_PlatformRef window, bool visible) override;
+  void makeKey(t_PlatformRef window) override;
+  void center(t_PlatformRef window) override;
+  t_PlatformRef textViewOf(int n) override;
+  void setText(t_PlatformRef textView, const std::string& text) override;
+  std::string text(t_PlatformRef textView) override;
+  void textNeedsDisplay(t_PlatformRef textView) override;
+  void setNeedsDisplay(t_PlatformRef view) override;
+  void displayNow(t_PlatformRef view) override;
+  t_PlatformRef mainWindow() override;
+  void setSideWindowLayout(int n, PlatformRect scrollView, PlatformRect ruler) override;
+  bool setPasteboardImage(const uint8_t* argb, Int width, Int height) override;
+  std::string pasteboardText() override;
+  void setPasteboardText(const std::string& text) override;
+
+  // Where the windows report to; replaceable on the UI thread (tests).
+  QtHooks hooks;
+
+  QtWindow* window(int n) const { return n >= 0 && n < 13 ? windows_[static_cast<size_t>(n)] : nullptr; }
+  // One action per menu row, in the order of the rows (null for separators).
+  std::span<QAction* const> menuActions() const { return actions_; }
+
+  // The title bar of a standard window: the desktop's decoration above the
+  // window plus the menu bar inside it. Measured once from the pasteboard
+  // window, which is shown for a moment where the desktop draws decorations.
+  Int measureTitleBarHeight();
+  Int titleBarHeight() const { return decorationHeight_ + menuBarHeight_; }
+  int decorationHeight() const { return decorationHeight_; }
+  int menuBarHeight() const { return menuBarHeight_; }
+
+  // Ends the interface before the QApplication goes: deletes the windows and
+  // releases every thread waiting in runOnUi. Afterwards hand-overs do
+  // nothing and the platform's operations are no-ops. UI thread only.
+  void shutDown();
+  // The application is quitting: windows close for good.
+  bool quitting() const { return quitting_; }
+
+ private:
+  bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
+  QtWindow* asWindow(t_PlatformRef ref) const;
+  QtView* asView(t_PlatformRef ref) const;
+  QPlainTextEdit* asTextView(t_PlatformRef ref) const;
+  void chosen(const QtMenuRow& row);
+  QMenuBar* buildMenuBar(QtWindow* window);
+
+  std::thread::id uiThread_;
+  std::atomic<bool> alive_{true};
+  // Held shared while a hand-over is posted, exclusively while shutting down.
+  std::shared_mutex postLock_;
+  QObject* receiver_ = nullptr;  // the hand-overs' target on the UI thread
+  QObject* actionOwner_ = nullptr;
+  QObject* quitWatcher_ = nullptr;
+  std::atomic<bool> quitting_{false};
+  std::vector<QAction*> actions_;
+  std::array<QtWindow*, 13> windows_{};
+  std::array<QtView*, 8> views_{};
+  std::array<QPlainTextEdit*, 3> textViews_{};  // windows 8, 9, 10
+  int decorationHeight_ = 0;
+  int menuBarHeight_ = 0;
+};

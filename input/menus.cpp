@@ -1,0 +1,192 @@
+#include "input/menus.h"
+
+#include <unicode/utf8.h>
+
+#include "app/platform.h"
+#include "app/threads.h"
+#include "app/windows.h"
+#include "input/events.h"
+#include "terminal/image.h"
+#include "terminal/readback.h"
+#include "terminal/window.h"
+#include "util/clock.h"
+#include "util/diag.h"
+#include "util/services.h"
+#include "util/text.h"
+
+std::vector<t_MenuAction> t_MenuActions;
+std::mutex t_MenuActionsLock;
+std::function<void()> t_MenuHandler = [] {};
+std::function<void()> t_GraphicMenuHandler = [] { u_Beep(); };
+
+namespace {
+
+Int mainWindowNumber() { return t_WindowNumberOf(app_Platform().mainWindow()); }
+
+void showWindow(Int n) { t_WindowFront(n); }
+void hideWindow(Int n) { t_WindowVisible(n, false); }
+
+// Show or hide graphic window n, which must be set up.
+void graphicWindow(Int n, bool show) {
+  if (!t_MemoryInitDone.load() || !t_Windows[static_cast<size_t>(n)].Initialized) {
+    u_Diag("t_MenuEventHandler: Window #" + std::to_string(n) + " not initialized.");
+    u_Beep();
+    return;
+  }
+  show ? showWindow(n) : hideWindow(n);
+}
+
+void copyPicture() {
+  const Int n = mainWindowNumber();
+  const auto picture = n < 8 ? t_WindowPicture(static_cast<uint8_t>(n)) : std::nullopt;
+  if (!picture ||
+      !app_Platform().setPasteboardImage(picture->Pixels.data(), picture->Width, picture->Height))
+    u_Beep();
+}
+
+constexpr const char* kPrinterMissing = "t_MenuEventHandler: Virtual printer window is nil, resource undefined.";
+constexpr const char* kConsoleMissing = "t_MenuEventHandler: System console window is nil, resource undefined.";
+
+void copyText() {
+  const Int n = mainWindowNumber();
+  Platform& platform = app_Platform();
+  if (n < 8) {
+    platform.setPasteboardText(t_ScreenToPasteboard(t_GetScreen(static_cast<uint8_t>(n), "\r")));
+  } else if (n == 9 || n == 10) {
+    t_PlatformRef textView = t_TextViewOf(n);
+    if (!textView) {
+      u_Diag(n == 9 ? kPrinterMissing : kConsoleMissing);
+      u_Beep();
+      return;
+    }
+    platform.setPasteboardText(platform.text(textView));
+  } else {
+    u_Beep();
+  }
+}
+
+// Empties the printer (9) or console (10) text view.
+void clearSideWindow(Int n) {
+  t_PlatformRef textView = t_TextViewOf(n);
+  if (!textView) {
+    u_Diag(n == 9 ? kPrinterMissing : kConsoleMissing);
+    u_Beep();
+    return;
+  }
+  app_Platform().setText(textView, "");
+  app_Platform().textNeedsDisplay(textView);
+}
+
+void perform(Int action) {
+  if (action >= 213 && action <= 228) {
+    graphicWindow((action - 213) / 2, (action - 213) % 2 == 0);
+    return;
+  }
+  switch (action) {
+    case 110: copyPicture(); break;
+    case 111: copyText(); break;
+    case 112: clearSideWindow(9); break;
+    case 113:
+      if (mainWindowNumber() < 8)
+        t_GraphicMenuHandler();
+      else
+        u_Beep();
+      break;
+    case 114: clearSideWindow(10); break;
+    case 200:
+      for (Int n = 0; n <= 12; ++n) hideWindow(n);
+      break;
+    case 201: hideWindow(mainWindowNumber()); break;
+    case 205: showWindow(12); break;
+    case 206: hideWindow(12); break;
+    case 207: showWindow(11); break;
+    case 208: hideWindow(11); break;
+    case 209: showWindow(9); break;
+    case 210: hideWindow(9); break;
+    case 211: showWindow(8); break;
+    case 212: hideWindow(8); break;
+    case 229: showWindow(10); break;
+    case 230: hideWindow(10); break;
+    default: break;  // 202, 203, 204, 231: recorded only
+  }
+}
+
+}  // namespace
+
+void t_MenuActionAdd(Int tag) {
+  std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+  t_MenuActions.push_back({tag, tag, "", "", "", "", ""});
+}
+
+Int t_MenuActionIndex(Int tag) {
+  if (tag == 0) return -1;
+  std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+  for (size_t i = 0; i < t_MenuActions.size(); ++i)
+    if (t_MenuActions[i].Tag == tag) return static_cast<Int>(i);
+  return -1;
+}
+
+void t_MenuEventHandler(const t_MenuItemDescription& item) {
+  t_MenuEvent event;
+  bool programHandles = true;
+  if (item.InMenu) {
+    event.Kind = 3;
+    event.MenuTitle = item.MenuTitle;
+    event.ItemTitle = item.ItemTitle;
+    event.ItemKeyChar = item.KeyChar;
+    event.ItemKeyMods = item.KeyMods;
+    event.ItemKeyAsc = u_Asc(item.KeyChar);
+    event.ItemAction = item.Tag;
+    event.Time = u_AbsoluteMillis();
+    const Int index = t_MenuActionIndex(item.Tag);
+    if (index >= 0) {
+      Int action;
+      {
+        std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+        action = t_MenuActions[static_cast<size_t>(index)].Action;
+      }
+      perform(action);
+      programHandles = false;
+    }
+  }
+  t_MenuQueue.append(std::move(event));
+  if (!programHandles) return;
+  u_RunAsync([] {
+    if (t_ThreadNumber() >= 3) t_NameThread("t_EventMenu");
+    t_MenuHandler();
+  });
+}
+
+std::string t_ScreenToPasteboard(const std::string& text) {
+  struct Replacement {
+    uint8_t first, last;
+    char32_t plain;
+  };
+  static constexpr Replacement kReplacements[] = {
+      {127, 127, U'#'}, {128, 128, U'*'}, {129, 129, U'#'}, {130, 130, U'<'}, {131, 131, U'='},
+      {132, 132, U'>'}, {133, 133, U'O'}, {134, 137, U'+'}, {138, 139, U'|'}, {140, 141, U'-'},
+      {142, 153, U'+'}, {154, 155, U'-'}, {156, 157, U'|'}, {158, 158, U'+'}, {159, 159, U'='},
+      {160, 160, U'\u02FD'},
+  };
+  std::string out;
+  out.reserve(text.size());
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c = 0;
+    U8_NEXT_OR_FFFD(bytes, i, length, c);
+    char32_t plain = 0;
+    for (const auto& r : kReplacements)
+      if (c >= r.first && c <= r.last) plain = r.plain;
+    if (plain == 0) {
+      out.append(text, static_cast<size_t>(start), static_cast<size_t>(i - start));
+      continue;
+    }
+    char buffer[U8_MAX_LENGTH];
+    int32_t n = 0;
+    U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(plain));
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  return out;
+}
