@@ -1,5 +1,6 @@
 #pragma once
 // Captures the diagnostic lines printed while it lives; captures nest.
+#include <mutex>
 #include <string>
 
 #include "util/diag.h"
@@ -11,11 +12,18 @@ class DiagCapture {
   DiagCapture(const DiagCapture&) = delete;
   DiagCapture& operator=(const DiagCapture&) = delete;
 
-  // Everything printed so far, line ends included.
-  const std::string& text() const { return text_; }
-  void clear() { text_.clear(); }
+  // Everything printed so far, line ends included (other threads may print).
+  std::string text() const {
+    std::lock_guard<std::mutex> hold(lock_);
+    return text_;
+  }
+  void clear() {
+    std::lock_guard<std::mutex> hold(lock_);
+    text_.clear();
+  }
 
  private:
+  mutable std::mutex lock_;
   std::string text_;
   u_DiagSink previous_;
 };
