@@ -1,5 +1,6 @@
 // quorvel: the 68000/68010 machine-code monitor.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -9,6 +10,7 @@
 #include "app/batch.h"
 #include "app/qt/qt_app.h"
 #include "terminal/image.h"
+#include "terminal/refresh.h"
 
 namespace {
 
@@ -78,8 +80,14 @@ int main(int argc, char** argv) {
   }
   if (batch) {
     if (files.size() > 1) return usageError(files[1]);
-    return runBatch(files.empty() ? "" : files[0], screenshot);
+    const int status = runBatch(files.empty() ? "" : files[0], screenshot);
+    t_StopWindowAutoUpdate();
+    return status;
   }
   if (!screenshot.empty()) return usageError("--screenshot");
-  return app_RunDesktop(argc, argv, files);
+  const int status = app_RunDesktop(argc, argv, files);
+  // The program thread may still wait for a key: end the process without
+  // tearing down the globals it uses.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }
