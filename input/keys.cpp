@@ -13,21 +13,13 @@
 #include "input/events.h"
 #include "terminal/output.h"
 #include "util/diag.h"
+#include "util/text.h"
 #include "util/types.h"
 
 namespace {
 
 constexpr auto kKeyPoll = std::chrono::milliseconds(10);
 constexpr char32_t kMissing = 127;
-
-bool validScalar(Int v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
-
-void appendScalar(std::string& out, char32_t scalar) {
-  uint8_t buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-}
 
 // Scalars from 256 up (and the few below) that have a stand-in in the 8-bit
 // set; sorted by scalar. Every other scalar below 256 stands for itself.
@@ -100,7 +92,7 @@ std::string t_GetKey(uint8_t window) {
     const Int value = t_LastKeyEvent.Value;
     if (value < 0) continue;
     std::string key;
-    appendScalar(key, validScalar(value) ? static_cast<char32_t>(value) : 0);
+    u_AppendScalar(key, u_ValidScalar(value) ? static_cast<char32_t>(value) : 0);
     return key;
   }
 }
@@ -119,14 +111,14 @@ t_ConvertedText t_ConvertUniCode(const std::string& text) {
     i += U16_LENGTH(c);
     const auto scalar = static_cast<char32_t>(c);
     if (const Replacement* row = replacementOf(scalar)) {
-      for (const char32_t* out = row->text; *out != 0; ++out) appendScalar(result.Text, *out);
+      for (const char32_t* out = row->text; *out != 0; ++out) u_AppendScalar(result.Text, *out);
     } else if (scalar < 256) {
-      appendScalar(result.Text, scalar);
+      u_AppendScalar(result.Text, scalar);
     } else {
       std::string character;
-      appendScalar(character, scalar);
+      u_AppendScalar(character, scalar);
       u_Diag("t_ConvertUniCode: Missing Unicode " + character + " = " + std::to_string(c));
-      appendScalar(result.Text, kMissing);
+      u_AppendScalar(result.Text, kMissing);
       result.Missing = true;
     }
   }

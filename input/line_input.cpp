@@ -36,19 +36,10 @@ constexpr char kEsc = 27;
 constexpr char kGroupSeparator = 29;
 constexpr uint8_t kEscapeCursor = 127;
 
-bool validScalar(Int v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
-
-void appendScalar(std::string& out, Int scalar) {
-  uint8_t buffer[U8_MAX_LENGTH];
-  int32_t length = 0;
-  U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
-  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
-}
-
 // The character with that code; "" when the code is no Unicode scalar.
 std::string characterOf(Int code) {
   std::string character;
-  if (validScalar(code)) appendScalar(character, code);
+  if (u_ValidScalar(code)) u_AppendScalar(character, code);
   return character;
 }
 
@@ -417,7 +408,7 @@ Int escapedScalarAt(const std::string& text, size_t i) {
     if (!isHexDigit(text[i + k])) return -1;
     value = value * 16 + u_HexValues[static_cast<uint8_t>(text[i + k])];
   }
-  return validScalar(value) ? value : -1;
+  return u_ValidScalar(value) ? value : -1;
 }
 
 // The text's user-perceived characters in order.
@@ -548,7 +539,7 @@ std::string t_PasteboardToInput(const std::string& text) {
       out += u_HexWord(scalar);
       out += kGroupSeparator;
     } else {
-      appendScalar(out, scalar);
+      u_AppendScalar(out, scalar);
     }
   }
   return out;
@@ -559,7 +550,7 @@ std::string t_InputToPasteboard(const std::string& text) {
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     if (const Int scalar = escapedScalarAt(text, i); scalar >= 0) {
-      appendScalar(out, scalar);
+      u_AppendScalar(out, scalar);
       i += 6;
     } else {
       out += text[i++];

@@ -183,10 +183,7 @@ std::string t_ScreenToPasteboard(const std::string& text) {
       out.append(text, static_cast<size_t>(start), static_cast<size_t>(i - start));
       continue;
     }
-    char buffer[U8_MAX_LENGTH];
-    int32_t n = 0;
-    U8_APPEND_UNSAFE(buffer, n, static_cast<UChar32>(plain));
-    out.append(buffer, static_cast<size_t>(n));
+    u_AppendScalar(out, static_cast<Int>(plain));
   }
   return out;
 }

@@ -20,15 +20,6 @@ namespace {
 constexpr Int kMaxRepeat = 32767;
 constexpr Int kNoLimit = std::numeric_limits<Int>::max();
 
-bool validScalar(uint32_t v) { return v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
-
-void appendScalar(std::string& out, uint32_t v) {
-  uint8_t buf[U8_MAX_LENGTH];
-  int32_t len = 0;
-  U8_APPEND_UNSAFE(buf, len, static_cast<UChar32>(v));
-  out.append(reinterpret_cast<const char*>(buf), static_cast<size_t>(len));
-}
-
 // The scalar at byte i of s, with i moved past it; an ill-formed sequence reads
 // as U+FFFD, as the ICU conversions would make of it.
 uint32_t nextScalar(std::string_view s, size_t& i) {
@@ -137,10 +128,10 @@ std::string u_BytesToString(const Bytes& b) {
       Int value = 0;
       for (size_t k = 1; k <= 4; ++k) value = value * 16 + u_HexValues[b[i + k]];
       const auto scalar = static_cast<uint32_t>(value);
-      appendScalar(out, validScalar(scalar) ? scalar : 0);
+      u_AppendScalar(out, u_ValidScalar(scalar) ? scalar : 0);
       i += 5;
     } else {
-      appendScalar(out, b[i]);
+      u_AppendScalar(out, b[i]);
     }
   }
   return out;
@@ -153,7 +144,7 @@ std::string u_FourCharString(uint32_t v) {
     if (byte < 32) {
       out += '?';
     } else {
-      appendScalar(out, byte);
+      u_AppendScalar(out, byte);
     }
   }
   return out;
@@ -224,7 +215,7 @@ Int u_Asc(const std::string& s) {
 
 Int u_LowerAsc(Int v) {
   if (v < 0) return 0;
-  const auto scalar = v <= 0x10FFFF && validScalar(static_cast<uint32_t>(v)) ? static_cast<UChar32>(v) : 0;
+  const auto scalar = u_ValidScalar(v) ? static_cast<UChar32>(v) : 0;
   icu::UnicodeString text(scalar);
   text.toLower(icu::Locale::getRoot());
   return text.isEmpty() ? 0 : text.char32At(0);
@@ -277,3 +268,10 @@ Int u_Length(const std::string& s) {
 std::string u_UpperCase(const std::string& s) { return toUtf8(toUnicode(s).toUpper(icu::Locale::getRoot())); }
 
 std::string u_LowerCase(const std::string& s) { return toUtf8(toUnicode(s).toLower(icu::Locale::getRoot())); }
+
+void u_AppendScalar(std::string& out, Int scalar) {
+  uint8_t buffer[U8_MAX_LENGTH];
+  int32_t length = 0;
+  U8_APPEND_UNSAFE(buffer, length, static_cast<UChar32>(scalar));
+  out.append(reinterpret_cast<const char*>(buffer), static_cast<size_t>(length));
+}

@@ -28,6 +28,11 @@ std::string u_Justify(const std::string& left, const std::string& right, Int wid
 std::string u_FileName(const std::string& path);
 std::string u_DirPath(const std::string& path);
 
+// True for a Unicode scalar value: 0..0x10FFFF outside the surrogates.
+inline bool u_ValidScalar(Int v) { return v >= 0 && v <= 0x10FFFF && (v < 0xD800 || v > 0xDFFF); }
+// Appends a scalar value in UTF-8 (the caller passes a valid one).
+void u_AppendScalar(std::string& out, Int scalar);
+
 // Appends the character of a Latin-1 byte (U+0000..U+00FF) in UTF-8.
 inline void u_AppendLatin1(std::string& out, uint8_t b) {
   if (b < 0x80) {
