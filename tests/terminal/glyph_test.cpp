@@ -346,4 +346,21 @@ TEST(NearestPaletteIndex, GreysBySumOthersByStrictlySmallerDistance) {
   }
 }
 
+TEST(PrintSymbol, GlyphDataShorterThanTheHeaderPromisesIsNeverReadPastItsEnd) {
+  t_Window& w = freshWindow(5, 24, 4, 2);
+  t_Font truncated = w.Font;
+  // Room for codes 0 and 1 and half of code 2 only.
+  truncated.Data.resize(static_cast<size_t>(kTestFontWidth * kTestFontHeight * 5 / 2));
+  t_WindowFont(5, truncated);
+  fillGraphicBlock(w, 0x33);
+  t_PrintSymbol(5, 'A', 0xC0, 1, 1);  // far beyond the data
+  t_PrintSymbol(5, 2, 0xC0, 2, 1);    // runs past the end half way
+  EXPECT_EQ(cellCode(w, 1, 1), 'A');
+  EXPECT_EQ(cellCode(w, 2, 1), 2);
+  const uint8_t* block = video() + w.MemoryStart;
+  for (Int i = 0; i < w.MemoryEnd - w.MemoryStart + 1; ++i) ASSERT_EQ(block[i], 0x33) << i;
+  t_PrintSymbol(5, 1, 0xC0, 3, 1);  // a glyph that lies wholly inside the data is drawn
+  EXPECT_NE(block[static_cast<size_t>(2 * kTestFontWidth * 3)], 0x33);
+}
+
 }  // namespace
