@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "disassembler/disassembler.h"
 #include "files/file_access.h"
 #include "memory/mmu.h"
@@ -193,45 +194,21 @@ void BM_Capstone_Formatted(benchmark::State& state) {
 }
 BENCHMARK(BM_Capstone_Formatted)->Unit(benchmark::kMillisecond);
 
-// Keeps each benchmark's bytes per second so the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "mean") continue;
-      const auto found = run.counters.find("bytes_per_second");
-      if (found != run.counters.end()) rate_[run.run_name.function_name] = found->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void printRatios() const {
-    const char* ours[] = {"BM_cpu_DisLine", "BM_cpu_DisLineInto"};
-    const char* peers[] = {"BM_Capstone_Bare", "BM_Capstone_Formatted"};
-    for (const char* mine : ours) {
-      const auto a = rate_.find(mine);
-      if (a == rate_.end()) continue;
-      for (const char* peer : peers) {
-        const auto b = rate_.find(peer);
-        if (b == rate_.end() || b->second <= 0) continue;
-        std::printf("speed ratio %s / %s: %.2f (bytes of code listed per second)\n", mine, peer, a->second / b->second);
-      }
+// Both sides list the same bytes, so the ratio of times is the ratio of speeds.
+void printRatios(const BenchTimes& times) {
+  const char* ours[] = {"BM_cpu_DisLine", "BM_cpu_DisLineInto"};
+  const char* peers[] = {"BM_Capstone_Bare", "BM_Capstone_Formatted"};
+  for (const char* mine : ours) {
+    const auto a = times.find(mine);
+    if (a == times.end() || a->second <= 0) continue;
+    for (const char* peer : peers) {
+      const auto b = times.find(peer);
+      if (b == times.end()) continue;
+      std::printf("speed ratio %s / %s: %.2f (bytes of code listed per second)\n", mine, peer, b->second / a->second);
     }
   }
-
- private:
-  std::map<std::string, double> rate_;
-};
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithPeers(argc, argv, printRatios); }

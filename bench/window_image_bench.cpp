@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/peer_ratio.h"
 #include "terminal/image.h"
 #include "terminal/init.h"
 #include "terminal/refresh.h"
@@ -73,43 +74,14 @@ void BM_memcpy_SameBytes(benchmark::State& state) {
 }
 BENCHMARK(BM_memcpy_SameBytes)->Unit(benchmark::kMicrosecond);
 
-// Keeps each benchmark's time per iteration (the median when repeated) so
-// that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        times_[name] = run.GetAdjustedRealTime();
-        medians_[name] = true;
-      } else if (run.run_type == Run::RT_Iteration && !medians_[name]) {
-        times_[name] = run.GetAdjustedRealTime();
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void printRatios() const {
-    const auto peer = times_.find("BM_memcpy_SameBytes");
-    if (peer == times_.end() || peer->second <= 0) return;
-    std::printf("\nTime per picture relative to memcpy of %zu bytes:\n", kOutputBytes);
-    for (const auto& [name, time] : times_)
-      if (name != peer->first) std::printf("  %-45s %5.2fx\n", name.c_str(), time / peer->second);
-  }
-
- private:
-  std::map<std::string, double> times_;
-  std::map<std::string, bool> medians_;
-};
+void printRatios(const BenchTimes& times) {
+  const auto peer = times.find("BM_memcpy_SameBytes");
+  if (peer == times.end() || peer->second <= 0) return;
+  std::printf("\nTime per picture relative to memcpy of %zu bytes:\n", kOutputBytes);
+  for (const auto& [name, time] : times)
+    if (name != peer->first) std::printf("  %-45s %5.2fx\n", name.c_str(), time / peer->second);
+}
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.printRatios();
-  benchmark::Shutdown();
-  return 0;
-}
+int main(int argc, char** argv) { return runBenchmarksWithPeers(argc, argv, printRatios); }
