@@ -3,11 +3,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
-#include "app/platform.h"
 #include "files/file_access.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
@@ -21,28 +18,13 @@ namespace {
 
 constexpr uint8_t kWin = 0;
 constexpr Int kColumns = 80, kLines = 25;
-constexpr int kGlyphWidth = 16, kGlyphHeight = 32;
-const char* const kFontName = "Bench 16x32.font";
-
-// Grey glyphs with every coverage level a real font has: paper, ink and edges.
-void writeFont(const std::filesystem::path& folder) {
-  Bytes file = {16, 'q', 'x', 'f', 'n', 2, 0, 2, 0, 0, 0, 255, kGlyphWidth, kGlyphHeight, 0, 0};
-  for (int code = 0; code < 256; ++code)
-    for (int py = 0; py < kGlyphHeight; ++py)
-      for (int px = 0; px < kGlyphWidth; ++px)
-        file.push_back(code == ' ' ? 0 : static_cast<uint8_t>((code * 37 + px * 61 + py * 17) % 7 * 42));
-  std::ofstream(folder / kFontName, std::ios::binary)
-      .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
-}
+// The monitor's own text font (copied beside the build's programs).
+const char* const kFontName = "MenloRegular 16x32.font";
 
 bool prepare() {
   static const bool ready = [] {
     u_SetDiagSink([](std::string_view) {});
     initqxtools();
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quorvel_bench_print";
-    std::filesystem::create_directories(folder);
-    writeFont(folder);
-    app_SetResourceDirectory(folder.string() + "/");
     t_InitWindow(kWin, 24, kColumns, kLines, 16, kFontName);
     return t_Windows[kWin].Initialized && t_Windows[kWin].TextMemoryStart >= 0;
   }();

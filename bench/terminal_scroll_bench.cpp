@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "terminal/font.h"
 #include "terminal/glyph.h"
 #include "terminal/init.h"
 #include "terminal/scroll.h"
@@ -22,28 +23,12 @@ constexpr Int kLineBytes = kColumns * kGlyphWidth * kGlyphHeight * kDepth / 8;
 // both text planes but one line of each.
 constexpr Int kMovedBytes = kLines * kLineBytes - kLineBytes + 2 * (kLines - 1) * kColumns;
 
-t_Font syntheticFont() {
-  t_Font font;
-  font.Format = 2;
-  font.Start = 0;
-  font.End = 255;
-  font.Width = kGlyphWidth;
-  font.Height = kGlyphHeight;
-  font.Data.resize(256 * kGlyphWidth * kGlyphHeight);
-  // Like antialiased glyphs: mostly paper, some full ink, a few edge greys.
-  for (size_t i = 0; i < font.Data.size(); ++i) {
-    const size_t hash = i * 2654435761u % 4294967291u;
-    const size_t kind = hash % 10;
-    font.Data[i] = static_cast<uint8_t>(kind < 7 ? 0 : kind < 9 ? 255 : hash / 10 % 256);
-  }
-  return font;
-}
-
 // The monitor's window once per process, every cell written.
 t_Window& prepare() {
   static t_Window& window = []() -> t_Window& {
     u_SetDiagSink([](std::string_view) {});
-    t_InitWindow(kWindow, kDepth, false, kColumns * kGlyphWidth, kLines * kGlyphHeight, 16, 16, syntheticFont(), true);
+    t_InitWindow(kWindow, kDepth, false, kColumns * kGlyphWidth, kLines * kGlyphHeight, 16, 16,
+                 t_LoadFontResource("MenloRegular 16x32.font"), true);
     for (Int line = 1; line <= kLines; ++line)
       for (Int column = 1; column <= kColumns; ++column)
         t_PrintSymbol(kWindow, static_cast<uint8_t>(32 + (line * kColumns + column) % 95), column, line);

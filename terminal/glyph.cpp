@@ -1,6 +1,8 @@
 #include "terminal/glyph.h"
 
 #include <array>
+#include <bitset>
+#include <memory>
 #include <cstdio>
 #include <string>
 
@@ -36,34 +38,65 @@ struct Target {
   const uint8_t* glyph;
 };
 
-// The value written for each coverage level, made on the level's first use:
-// a glyph uses few of the 256 levels, and making them all would cost as
-// much as the blit itself.
-template <class Value, class Make>
-class LevelTable {
- public:
-  explicit LevelTable(Make make) : make_(make) {}
-  Value operator[](uint8_t level) {
-    if (!known_[level]) {
-      values_[level] = make_(level);
-      known_[level] = true;
-    }
-    return values_[level];
-  }
+int grey(Rgb c) { return (c.red + c.green + c.blue) / 3; }
 
- private:
-  Make make_;
-  std::array<Value, 256> values_;
-  std::array<bool, 256> known_{};
-};
+template <class Value>
+using LevelTable = std::array<Value, 256>;
 
-void renderRgb(const Target& t, Rgb ink, Rgb paper, Int bytesPerPixel) {
-  auto make = [ink, paper](uint8_t g) -> Rgb {
-    if (g == 0) return paper;
-    return {static_cast<uint8_t>(blend(g, ink.red, paper.red)), static_cast<uint8_t>(blend(g, ink.green, paper.green)),
-            static_cast<uint8_t>(blend(g, ink.blue, paper.blue))};
+// The value written for each coverage level depends only on the depth's
+// rule and the ink and paper indices: each table is made once per colour
+// pair (ink * 16 + paper) on first use and serves every later glyph.
+template <class Value, LevelTable<Value> (*Make)(Rgb, Rgb)>
+const LevelTable<Value>& levelTable(int ink, int paper) {
+  struct Cache {
+    std::array<LevelTable<Value>, 256> tables;
+    std::bitset<256> made;
   };
-  LevelTable<Rgb, decltype(make)> table(make);
+  thread_local std::unique_ptr<Cache> cache = std::make_unique<Cache>();
+  const auto pair = static_cast<size_t>(ink * 16 + paper);
+  if (!cache->made[pair]) {
+    cache->tables[pair] = Make(paletteRgb(ink), paletteRgb(paper));
+    cache->made[pair] = true;
+  }
+  return cache->tables[pair];
+}
+
+LevelTable<Rgb> makeRgb(Rgb ink, Rgb paper) {
+  LevelTable<Rgb> table;
+  table[0] = paper;
+  for (int g = 1; g < 256; ++g)
+    table[static_cast<size_t>(g)] = {static_cast<uint8_t>(blend(g, ink.red, paper.red)),
+                                     static_cast<uint8_t>(blend(g, ink.green, paper.green)),
+                                     static_cast<uint8_t>(blend(g, ink.blue, paper.blue))};
+  return table;
+}
+
+LevelTable<uint8_t> makeGrey(Rgb ink, Rgb paper) {
+  LevelTable<uint8_t> table;
+  for (int g = 0; g < 256; ++g) table[static_cast<size_t>(g)] = static_cast<uint8_t>(blend(g, grey(ink), grey(paper)));
+  return table;
+}
+
+LevelTable<uint8_t> makeNibble(Rgb ink, Rgb paper) {
+  LevelTable<uint8_t> table;
+  for (int g = 0; g < 256; ++g)
+    table[static_cast<size_t>(g)] = static_cast<uint8_t>(t_NearestPaletteIndex(
+        blend(g, ink.red, paper.red), blend(g, ink.green, paper.green), blend(g, ink.blue, paper.blue)));
+  return table;
+}
+
+LevelTable<bool> makeBit(Rgb ink, Rgb paper) {
+  LevelTable<bool> table;
+  for (int g = 0; g < 256; ++g) {
+    const int h = 255 - g;
+    const int sum = (g * ink.red) / 255 + (g * ink.green) / 255 + (g * ink.blue) / 255 + (h * paper.red) / 255 +
+                    (h * paper.green) / 255 + (h * paper.blue) / 255;
+    table[static_cast<size_t>(g)] = sum / 3 >= 128;
+  }
+  return table;
+}
+
+void renderRgb(const Target& t, const LevelTable<Rgb>& table, Int bytesPerPixel) {
   // At 32 bits the pixel begins with its alpha byte, which stays as it is.
   uint8_t* row = t.top + (bytesPerPixel == 4 ? 1 : 0);
   const uint8_t* coverage = t.glyph;
@@ -78,14 +111,8 @@ void renderRgb(const Target& t, Rgb ink, Rgb paper, Int bytesPerPixel) {
   }
 }
 
-int grey(Rgb c) { return (c.red + c.green + c.blue) / 3; }
-
 // 8 bits: the pixel byte; 16 bits: only the second byte of the pixel.
-void renderGrey(const Target& t, Rgb ink, Rgb paper, Int bytesPerPixel) {
-  auto make = [inkGrey = grey(ink), paperGrey = grey(paper)](uint8_t g) {
-    return static_cast<uint8_t>(blend(g, inkGrey, paperGrey));
-  };
-  LevelTable<uint8_t, decltype(make)> table(make);
+void renderGrey(const Target& t, const LevelTable<uint8_t>& table, Int bytesPerPixel) {
   uint8_t* row = t.top + (bytesPerPixel - 1);
   const uint8_t* coverage = t.glyph;
   for (Int py = 0; py < t.height; ++py, row += t.stride, coverage += t.width) {
@@ -94,12 +121,7 @@ void renderGrey(const Target& t, Rgb ink, Rgb paper, Int bytesPerPixel) {
   }
 }
 
-void renderNibbles(const Target& t, Rgb ink, Rgb paper) {
-  auto make = [ink, paper](uint8_t g) {
-    return static_cast<uint8_t>(t_NearestPaletteIndex(blend(g, ink.red, paper.red), blend(g, ink.green, paper.green),
-                                                      blend(g, ink.blue, paper.blue)));
-  };
-  LevelTable<uint8_t, decltype(make)> table(make);
+void renderNibbles(const Target& t, const LevelTable<uint8_t>& table) {
   uint8_t* row = t.top;
   const uint8_t* coverage = t.glyph;
   for (Int py = 0; py < t.height; ++py, row += t.stride, coverage += t.width) {
@@ -113,14 +135,7 @@ void renderNibbles(const Target& t, Rgb ink, Rgb paper) {
   }
 }
 
-void renderBits(const Target& t, Rgb ink, Rgb paper) {
-  auto make = [ink, paper](uint8_t g) {
-    const int h = 255 - g;
-    const int sum = (g * ink.red) / 255 + (g * ink.green) / 255 + (g * ink.blue) / 255 + (h * paper.red) / 255 +
-                    (h * paper.green) / 255 + (h * paper.blue) / 255;
-    return sum / 3 >= 128;
-  };
-  LevelTable<bool, decltype(make)> table(make);
+void renderBits(const Target& t, const LevelTable<bool>& table) {
   uint8_t* row = t.top;
   const uint8_t* coverage = t.glyph;
   for (Int py = 0; py < t.height; ++py, row += t.stride, coverage += t.width) {
@@ -135,7 +150,7 @@ void renderBits(const Target& t, Rgb ink, Rgb paper) {
 
 // Draws the glyph of code into the cell; the caller has checked that the
 // cell lies inside the image and that the glyph lies inside the font data.
-void renderGlyph(const t_Window& w, uint8_t* video, uint8_t code, Rgb ink, Rgb paper, Int column, Int line) {
+void renderGlyph(const t_Window& w, uint8_t* video, uint8_t code, int ink, int paper, Int column, Int line) {
   const Int depth = w.BitDepth, width = w.Width;
   const Int fontWidth = w.Font.Width, fontHeight = w.Font.Height;
   const Int x0 = (column - 1) * fontWidth, y0 = (line - 1) * fontHeight;
@@ -144,22 +159,23 @@ void renderGlyph(const t_Window& w, uint8_t* video, uint8_t code, Rgb ink, Rgb p
   uint8_t* rowStart = video + w.MemoryStart + y0 * stride;
   switch (depth) {
     case 32:
-      renderRgb({rowStart + x0 * 4, stride, x0, fontWidth, fontHeight, glyph}, ink, paper, 4);
+      renderRgb({rowStart + x0 * 4, stride, x0, fontWidth, fontHeight, glyph}, levelTable<Rgb, makeRgb>(ink, paper), 4);
       break;
     case 24:
-      renderRgb({rowStart + x0 * 3, stride, x0, fontWidth, fontHeight, glyph}, ink, paper, 3);
+      renderRgb({rowStart + x0 * 3, stride, x0, fontWidth, fontHeight, glyph}, levelTable<Rgb, makeRgb>(ink, paper), 3);
       break;
     case 16:
-      renderGrey({rowStart + x0 * 2, stride, x0, fontWidth, fontHeight, glyph}, ink, paper, 2);
+      renderGrey({rowStart + x0 * 2, stride, x0, fontWidth, fontHeight, glyph},
+                 levelTable<uint8_t, makeGrey>(ink, paper), 2);
       break;
     case 8:
-      renderGrey({rowStart + x0, stride, x0, fontWidth, fontHeight, glyph}, ink, paper, 1);
+      renderGrey({rowStart + x0, stride, x0, fontWidth, fontHeight, glyph}, levelTable<uint8_t, makeGrey>(ink, paper), 1);
       break;
     case 4:
-      renderNibbles({rowStart, stride, x0, fontWidth, fontHeight, glyph}, ink, paper);
+      renderNibbles({rowStart, stride, x0, fontWidth, fontHeight, glyph}, levelTable<uint8_t, makeNibble>(ink, paper));
       break;
     case 1:
-      renderBits({rowStart, stride, x0, fontWidth, fontHeight, glyph}, ink, paper);
+      renderBits({rowStart, stride, x0, fontWidth, fontHeight, glyph}, levelTable<bool, makeBit>(ink, paper));
       break;
     default:
       break;
@@ -238,7 +254,7 @@ void t_PrintSymbol(uint8_t window, uint8_t code, uint8_t color, Int column, Int 
       const Int glyphSize = font.Width * font.Height;
       const bool glyphInData = font.Width > 0 && font.Height > 0 &&
                                (static_cast<Int>(code) + 1) * glyphSize <= static_cast<Int>(font.Data.size());
-      if (glyphInData) renderGlyph(w, video, code, paletteRgb(ink), paletteRgb(paper), column, line);
+      if (glyphInData) renderGlyph(w, video, code, ink, paper, column, line);
     } else if (font.Format == 0 || font.Format == 100 || font.Format == 102) {
       u_Diag(std::string(kName) + ": Font format must be uncompressed grey for text-printing.");
     } else {
