@@ -83,6 +83,14 @@ class t_Queue {
     return true;
   }
 
+  // Whether the newest event passes test (false when the queue is empty);
+  // nothing is copied, so printing can ask before every byte.
+  template <class Test>
+  bool newestIs(Test test) {
+    std::lock_guard<std::mutex> hold(lock_);
+    return !events_.empty() && test(events_.back());
+  }
+
   size_t size() {
     std::lock_guard<std::mutex> hold(lock_);
     return events_.size();

@@ -25,9 +25,7 @@ constexpr Int kQuestionMark = 63;
 constexpr auto kPausePoll = std::chrono::milliseconds(10);
 
 bool newestKeyIs(Int value) {
-  if (!t_KeyAvailable.load()) return false;
-  t_Event newest;
-  return t_KeyQueue.newest(newest) && newest.Value == value;
+  return t_KeyAvailable.load() && t_KeyQueue.newestIs([value](const t_Event& e) { return e.Value == value; });
 }
 
 // Cursor movement on a checked record.
@@ -267,8 +265,10 @@ void t_PrintSmart(uint8_t window, const Bytes& bytes) {
   t_Window* w = t_Check("t_PrintSmart", window, t_Need::TextFont);
   if (!w) return;
   for (const uint8_t b : bytes) {
-    if (newestKeyIs(kCtrlC)) return;
-    if (const t_Pause pause = t_CheckPause(kCtrlS, true); pause.Paused && pause.Key == kCtrlC) return;
+    if (t_KeyAvailable.load()) {  // nothing to look at while no key waits
+      if (newestKeyIs(kCtrlC)) return;
+      if (const t_Pause pause = t_CheckPause(kCtrlS, true); pause.Paused && pause.Key == kCtrlC) return;
+    }
     if (b < 32 && w->TextDisplayMode < 3) {
       t_PrintControl(window, b);
     } else {
