@@ -81,20 +81,32 @@ const Replacement* replacementOf(char32_t scalar) {
 
 }  // namespace
 
-std::string t_GetKey(uint8_t window) {
+bool t_WaitForKey(uint8_t cursorWindow, bool stopOnMenu, bool stopOnMouse, Int& value) {
   for (;;) {
     if (!t_KeyAvailable.load()) {
-      t_CursorOn(window);
-      while (!t_KeyAvailable.load()) std::this_thread::sleep_for(kKeyPoll);
-      t_CursorOff(window);
+      t_CursorOn(cursorWindow);
+      while (!t_KeyAvailable.load()) {
+        if ((stopOnMenu && t_MenuAvailable.load()) || (stopOnMouse && t_MouseAvailable.load())) {
+          t_CursorOff(cursorWindow);
+          return false;
+        }
+        std::this_thread::sleep_for(kKeyPoll);
+      }
+      t_CursorOff(cursorWindow);
     }
     if (!t_KeyQueue.takeOldest(t_LastKeyEvent)) continue;
-    const Int value = t_LastKeyEvent.Value;
-    if (value < 0) continue;
-    std::string key;
-    u_AppendScalar(key, u_ValidScalar(value) ? static_cast<char32_t>(value) : 0);
-    return key;
+    if (t_LastKeyEvent.Value < 0) continue;
+    value = t_LastKeyEvent.Value;
+    return true;
   }
+}
+
+std::string t_GetKey(uint8_t window) {
+  Int value = 0;
+  t_WaitForKey(window, false, false, value);
+  std::string key;
+  u_AppendScalar(key, u_ValidScalar(value) ? static_cast<char32_t>(value) : 0);
+  return key;
 }
 
 t_ConvertedText t_ConvertUniCode(const std::string& text) {

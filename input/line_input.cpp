@@ -6,12 +6,10 @@
 #include <unicode/utf8.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/platform.h"
 #include "input/events.h"
@@ -28,7 +26,6 @@
 
 namespace {
 
-constexpr auto kKeyPoll = std::chrono::milliseconds(10);
 constexpr Int kNoLimit = std::numeric_limits<Int>::max();
 constexpr Int kReturn = 13;
 constexpr Int kEscape = 27;
@@ -197,28 +194,6 @@ void normalKey(LineState& s, Int key) {
 Int cellUnderCursor(uint8_t out) {
   const Int offset = out < t_Windows.size() ? t_Windows[out].TextFirstColumn - 1 : 0;
   return t_ScrnAsc(out, t_Hpos(out) + offset, t_Vpos(out));
-}
-
-// Waits for a key with a Value of 0 or more. False when a menu or mouse
-// event that the caller stops on arrived first.
-bool waitForKey(uint8_t cursorWindow, bool stopOnMenu, bool stopOnMouse, Int& key) {
-  for (;;) {
-    if (!t_KeyAvailable.load()) {
-      t_CursorOn(cursorWindow);
-      while (!t_KeyAvailable.load()) {
-        if ((stopOnMenu && t_MenuAvailable.load()) || (stopOnMouse && t_MouseAvailable.load())) {
-          t_CursorOff(cursorWindow);
-          return false;
-        }
-        std::this_thread::sleep_for(kKeyPoll);
-      }
-      t_CursorOff(cursorWindow);
-    }
-    if (!t_KeyQueue.takeOldest(t_LastKeyEvent)) continue;
-    if (t_LastKeyEvent.Value < 0) continue;
-    key = t_LastKeyEvent.Value;
-    return true;
-  }
 }
 
 // ---------------------------------------------------------------------------
@@ -440,7 +415,7 @@ std::string t_InputLine(uint8_t window, const std::string& prompt, bool printPro
     const bool escapeCursor = s.escape && s.saved >= 0;
     if (escapeCursor) t_PrintSymbol(s.out, kEscapeCursor);
     Int key = 0;
-    if (!waitForKey(window, stopOnMenu, stopOnMouse, key)) {
+    if (!t_WaitForKey(window, stopOnMenu, stopOnMouse, key)) {
       if (escapeCursor) t_PrintSymbol(s.out, static_cast<uint8_t>(s.saved));
       return s.buffer;
     }
