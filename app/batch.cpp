@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <string>
 
+#include "app/connect.h"
+#include "app/headless/headless_platform.h"
 #include "files/file_access.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
+#include "terminal/control.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
 #include "util/diag.h"
@@ -22,19 +25,19 @@ void echoTypedLine(uint8_t window, const std::string& line) {
 // Shows a line's output in the monitor's window. Output far longer than the
 // window only shows its last lines, so only those are drawn; the display
 // modes switched on the way are still applied. The monitor's output holds no
-// control bytes that move the cursor other than 12 (clear) and 13.
+// control bytes that move the cursor other than ClearWindow and NewLine.
 void mirrorToWindow(uint8_t window, const Bytes& output) {
   const Int keep = 2 * std::max<Int>(t_Windows[window].TextHeight, 1);
   Int lines = 0;
   size_t from = output.size();
   while (from > 0 && lines <= keep) {
-    if (output[--from] == 13) ++lines;
+    if (t_Is(output[--from], t_Control::NewLine)) ++lines;
   }
   if (lines <= keep) from = 0;
   for (size_t i = 0; i < from; ++i) {
-    if (output[i] == 14) t_Normal(window);
-    if (output[i] == 15) t_Inverse(window);
-    if (output[i] == 17) t_Reverse(window);
+    if (t_Is(output[i], t_Control::Normal)) t_Normal(window);
+    if (t_Is(output[i], t_Control::Inverse)) t_Inverse(window);
+    if (t_Is(output[i], t_Control::Reverse)) t_Reverse(window);
   }
   t_PrintSmart(window, from == 0 ? output : Bytes(output.begin() + static_cast<std::ptrdiff_t>(from), output.end()));
   t_Cr(window);
@@ -46,15 +49,15 @@ std::string app_BatchText(const Bytes& output) {
   std::string text;
   text.reserve(output.size() + output.size() / 8);
   for (const uint8_t b : output) {
-    switch (b) {
-      case 13:
+    switch (static_cast<t_Control>(b)) {
+      case t_Control::NewLine:
         text += '\n';
         break;
-      case 7:
-      case 12:
-      case 14:
-      case 15:
-      case 17:
+      case t_Control::Bell:
+      case t_Control::ClearWindow:
+      case t_Control::Normal:
+      case t_Control::Inverse:
+      case t_Control::Reverse:
         break;
       default:
         u_AppendLatin1(text, b);
@@ -65,6 +68,7 @@ std::string app_BatchText(const Bytes& output) {
 
 int app_RunBatch(std::istream& in, std::FILE* out) {
   u_DiagToStandardError();
+  app_Connect(app_HeadlessPlatform());
   initqxtools();
   cpu_MonitorStartUp();
   const uint8_t window = t_DefaultWindow.load();

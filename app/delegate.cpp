@@ -1,11 +1,11 @@
 #include "app/delegate.h"
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/program.h"
-#include "app/threads.h"
-#include "app/windows.h"
+#include "util/threads.h"
+#include "terminal/windows.h"
 #include "files/file_access.h"
-#include "input/events.h"
+#include "terminal/events.h"
 #include "monitor/program.h"
 #include "terminal/image.h"
 #include "util/diag.h"
@@ -34,7 +34,7 @@ void app_ApplicationWillTerminate() {
 }
 
 void app_WindowDidResize() {
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   t_PlatformRef window = platform.mainWindow();
   if (!window) return;
   const Int n = t_WindowNumberOf(window);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "input/menus.h"
+#include "menus/menus.h"
 #include "util/types.h"
 
 void app_ApplicationWillFinishLaunching();

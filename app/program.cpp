@@ -6,11 +6,7 @@
 #include <mutex>
 #include <thread>
 
-#include "app/platform.h"
-#include "app/windows.h"
-#include "terminal/image.h"
-#include "terminal/output.h"
-#include "terminal/scroll.h"
+#include "platform/platform.h"
 #include "util/diag.h"
 
 std::atomic<bool> t_ProgramStartPending{false};
@@ -36,7 +32,7 @@ void startprocess(std::function<void()> program, Int stackSize) {
   t_ProgramStackSize = stackSize;
   t_ProgramEntry = std::move(program);
   std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  app_Platform().runOnUi([] {
+  platform_Current().runOnUi([] {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
     pthread_attr_setstacksize(&attributes, static_cast<size_t>(t_ProgramStackSize.load()));
@@ -49,22 +45,4 @@ void startprocess(std::function<void()> program, Int stackSize) {
     }
     pthread_attr_destroy(&attributes);
   });
-}
-
-void t_QuitProgram(uint8_t window) {
-  u_Diag("t_QuitProgram: Quitting current thread", false);
-  if (t_WindowOf(window)) {
-    t_FullArea(window);
-    t_CursorEnd(window);
-    t_Htab(window, 1);
-    t_DisplayMode(window, 0);
-    t_Normal(window);
-    t_Color(window, 1);
-    t_Print(window, std::string("(Programm Ende)"));
-    t_WindowUpdate(window, false);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    u_Diag(" with message in window #" + std::to_string(window), false);
-  }
-  u_Diag(".");
-  pthread_exit(nullptr);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// The user program's thread and its end.
+// The user program's thread; its end in its window is t_QuitProgram (terminal/windows.h).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,5 +14,3 @@ extern std::function<void()> t_TerminateHandler;
 // Starts program on a thread of its own with the given stack (reserved by
 // the kernel page by page, not committed); returns once the thread runs.
 void startprocess(std::function<void()> program, Int stackSize);
-// Shows "(Programm Ende)" in the window (if it exists) and ends the calling thread.
-[[noreturn]] void t_QuitProgram(uint8_t window);

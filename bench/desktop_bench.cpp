@@ -10,10 +10,11 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/connect.h"
 #include "app/delegate.h"
 #include "app/qt/qt_platform.h"
 #include "app/qt/qt_windows.h"
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/readback.h"
 #include "util/clock.h"
 #include "util/diag.h"
@@ -43,7 +44,7 @@ Clock::time_point processStart;
 void launch() {
   const auto start = processStart;
   platform = new QtPlatform;
-  app_SetPlatform(platform);
+  app_Connect(*platform);
   app_ApplicationWillFinishLaunching();
   app_ApplicationDidFinishLaunching(platform->measureTitleBarHeight());
   serveUntil(prompted);

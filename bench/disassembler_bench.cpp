@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "bench/peer_ratio.h"
 #include "disassembler/disassembler.h"
-#include "files/file_access.h"
 #include "memory/mmu.h"
 #include "monitor/program.h"
-#include "util/diag.h"
 
 namespace {
 
@@ -28,8 +27,7 @@ const std::vector<uint8_t>& fixture() {
   static const std::vector<uint8_t> bytes = [] {
     std::ifstream in(QUORVEL_FIXTURE_DIR "/m68k_code.bin", std::ios::binary);
     std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    u_SetDiagSink([](std::string_view) {});
-    initqxtools();
+    benchStartUp();
     cpu_MonitorPrepareMemory();
     cpu_InitTrapTable();
     for (size_t i = 0; i < data.size(); ++i) mmu_SetByte(kBase + static_cast<Int>(i), data[i], 1);

@@ -3,18 +3,16 @@
 
 #include <string>
 
-#include "files/file_access.h"
+#include "bench/bench_start.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
-#include "util/diag.h"
 
 namespace {
 
 void prepare() {
   static const bool ready = [] {
-    u_SetDiagSink([](std::string_view) {});
-    initqxtools();
+    benchStartUp();
     cpu_MonitorPrepareMemory();
     // Something other than fresh 0xFF, with control characters among it.
     for (Int a = 0; a < 0x200000; ++a) mmu_SetByte(a, static_cast<uint8_t>(a * 7), 1);

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <string>
 
-#include "files/file_access.h"
+#include "bench/bench_start.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "terminal/init.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
-#include "util/diag.h"
 
 namespace {
 
@@ -23,8 +22,7 @@ const char* const kFontName = "MenloRegular 16x32.font";
 
 bool prepare() {
   static const bool ready = [] {
-    u_SetDiagSink([](std::string_view) {});
-    initqxtools();
+    benchStartUp();
     t_InitWindow(kWin, 24, kColumns, kLines, 16, kFontName);
     return t_Windows[kWin].Initialized && t_Windows[kWin].TextMemoryStart >= 0;
   }();

@@ -7,12 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "terminal/font.h"
 #include "terminal/glyph.h"
 #include "terminal/init.h"
 #include "terminal/scroll.h"
 #include "terminal/window.h"
-#include "util/diag.h"
 
 namespace {
 
@@ -26,7 +26,7 @@ constexpr Int kMovedBytes = kLines * kLineBytes - kLineBytes + 2 * (kLines - 1) 
 // The monitor's window once per process, every cell written.
 t_Window& prepare() {
   static t_Window& window = []() -> t_Window& {
-    u_SetDiagSink([](std::string_view) {});
+    benchStartUp();
     t_InitWindow(kWindow, kDepth, false, kColumns * kGlyphWidth, kLines * kGlyphHeight, 16, 16,
                  t_LoadFontResource("MenloRegular 16x32.font"), true);
     for (Int line = 1; line <= kLines; ++line)

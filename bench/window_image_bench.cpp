@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_start.h"
 #include "bench/peer_ratio.h"
 #include "terminal/image.h"
 #include "terminal/init.h"
 #include "terminal/refresh.h"
 #include "terminal/window.h"
-#include "util/diag.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ constexpr size_t kOutputBytes = static_cast<size_t>(kWidth * kHeight * 4);
 void prepare(Int depth) {
   static Int prepared = 0;
   if (prepared == depth) return;
-  u_SetDiagSink([](std::string_view) {});
+  benchStartUp();
   t_InitWindow(0, depth, true, kWidth, kHeight, 16, 16, t_Font{}, true);
   // The refresh thread would only add noise to the measurement.
   t_StopWindowAutoUpdate();

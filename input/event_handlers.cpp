@@ -6,11 +6,12 @@
 #include <cmath>
 #include <string>
 
-#include "app/threads.h"
-#include "app/windows.h"
+#include "platform/platform.h"
 #include "terminal/window.h"
+#include "terminal/windows.h"
 #include "util/diag.h"
 #include "util/services.h"
+#include "util/threads.h"
 
 std::atomic<bool> t_KeyIsDown{false};
 std::atomic<bool> t_LeftButtonDown{false};

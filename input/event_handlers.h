@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "input/events.h"
+#include "terminal/events.h"
 
 // Modifier flag bits, as the platform's modifier word carries them.
 enum t_ModifierBit : Int {

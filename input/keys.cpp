@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/output.h"
 #include "util/diag.h"
 #include "util/text.h"

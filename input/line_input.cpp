@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "app/platform.h"
-#include "input/events.h"
+#include "platform/platform.h"
+#include "terminal/events.h"
 #include "input/keys.h"
 #include "terminal/check.h"
 #include "terminal/glyph.h"
@@ -43,7 +43,7 @@ std::string characterOf(Int code) {
 bool isDigit(Int code) { return code >= '0' && code <= '9'; }
 
 void postPasteboardLine() {
-  t_PostKeyString(u_FirstLine(t_PasteboardToInput(app_Platform().pasteboardText())));
+  t_PostKeyString(u_FirstLine(t_PasteboardToInput(platform_Current().pasteboardText())));
 }
 
 // ---------------------------------------------------------------------------
@@ -316,7 +316,7 @@ void cancelField(FieldKey& k) {
   t_Print(k.window, Bytes(static_cast<size_t>(k.oldLength), ' '));
 }
 
-void copyField(FieldKey& k) { app_Platform().setPasteboardText(t_InputToPasteboard(k.w.InputString)); }
+void copyField(FieldKey& k) { platform_Current().setPasteboardText(t_InputToPasteboard(k.w.InputString)); }
 
 void pasteField(FieldKey&) { postPasteboardLine(); }
 

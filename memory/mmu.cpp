@@ -2,10 +2,9 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <string>
 
-#include "input/events.h"
-#include "terminal/window.h"
 #include "util/diag.h"
 #include "util/format.h"
 #include "util/hex.h"
@@ -61,6 +60,12 @@ struct InvertedStore {
 InvertedStore cpu_memory;  // sized by mmu_topCPU at its first access
 InvertedStore rom_memory;
 uint32_t* pageTable = nullptr;
+std::atomic<uint8_t*> terminalMemory{nullptr};
+
+// The read handlers that mapping the device space installs, by slot; an
+// empty one leaves the slot's handler as it is.
+std::array<std::function<void()>, 8> deviceReads = {
+    {{}, [] { io_SlotGet("Slot #1:"); }, [] { io_SlotGet("Slot #2:"); }, [] { io_SlotGet("Slot #3:"); }}};
 
 std::string grouped(Int n) { return u_FormatInteger(n, U' ', 1, true); }
 
@@ -92,7 +97,7 @@ inline StoreView plainStore(uint32_t kind) {
       if (!cpu_memory.ready(u_WrapAdd(mmu_topCPU, 1))) return {nullptr, 0, true};
       return {cpu_memory.bytes, static_cast<uint64_t>(cpu_memory.size - 1), true};
     case mmu_KindTerminal:
-      return {t_memory.load(std::memory_order_acquire), static_cast<uint64_t>(kTerminalLimit), false};
+      return {terminalMemory.load(std::memory_order_acquire), static_cast<uint64_t>(kTerminalLimit), false};
     case mmu_KindRom:
       if (!rom_memory.ready(kRomSize)) return {nullptr, 0, true};
       return {rom_memory.bytes, static_cast<uint64_t>(kRomSize - 1), true};
@@ -106,10 +111,8 @@ inline Int readPlain(const StoreView& store, uint64_t p) {
 }
 
 void installSlotHandlers() {
-  mmu_IoGet[0] = io_EventPort;
-  mmu_IoGet[1] = [] { io_SlotGet("Slot #1:"); };
-  mmu_IoGet[2] = [] { io_SlotGet("Slot #2:"); };
-  mmu_IoGet[3] = [] { io_SlotGet("Slot #3:"); };
+  for (size_t slot = 0; slot < deviceReads.size(); ++slot)
+    if (deviceReads[slot]) mmu_IoGet[slot] = deviceReads[slot];
   mmu_IoSet[0] = [] { io_SlotSet("Slot #0:"); };
   mmu_IoSet[1] = [] { io_SlotSet("Slot #1:"); };
   mmu_IoSet[2] = [] { io_SlotSet("Slot #2:"); };
@@ -120,6 +123,12 @@ void installSlotHandlers() {
 uint32_t* mmu_PageTable() {
   if (!pageTable) pageTable = reinterpret_cast<uint32_t*>(reserveZeroed(mmu_PageTableEntries * sizeof(uint32_t)));
   return pageTable;
+}
+
+void mmu_ConnectTerminalMemory(uint8_t* bytes) { terminalMemory.store(bytes, std::memory_order_release); }
+
+void mmu_ConnectDevice(Int slot, std::function<void()> read) {
+  if (slot >= 0 && slot < static_cast<Int>(deviceReads.size())) deviceReads[static_cast<size_t>(slot)] = std::move(read);
 }
 
 bool mmu_Init(uint8_t cpu, Int pageBits) {
@@ -146,7 +155,7 @@ bool mmu_Init(uint8_t cpu, Int pageBits) {
       for (Int i = 0; i < n; ++i) table[i] = static_cast<uint32_t>(0xF2 | (i << 8));
     return true;
   }
-  if (cpu == 6) {
+  if (cpu == mmu_Cpu68000) {
     const Int n = u_WrapAdd(mmu_topCPU, 1) >> pageBits;
     u_Diag("mmu_Init: Available Memory: " + grouped(n) + " pages cpu_memory (256 pages initialized), CPU68QX64");
     u_Diag("mmu_Init: CPU-Memory:       " + u_Hex40(0) + "-" + u_Hex40(mmu_topCPU));
@@ -265,30 +274,4 @@ void io_SlotGet(const char* label) {
 
 void io_SlotSet(const char* label) {
   u_Diag(std::string(label) + " Set $" + u_HexMin(mmu_IoAddress) + " to " + std::to_string(mmu_IoData));
-}
-
-void io_EventPort() {
-  const Int address = mmu_IoAddress;
-  Int result;
-  switch (address) {
-    case 0:
-      result = t_KeyAvailable.load() ? 255 : 0;
-      break;
-    case 1: {
-      const Int value = t_TakeKey();
-      result = value < 0 ? 255 : value;
-      break;
-    }
-    case 2:
-      result = t_LastKeyEvent.Value;
-      break;
-    case 3:
-      result = t_LastKeyEvent.Mods;
-      break;
-    default:
-      result = address < 256 ? 0 : u_Random(255);
-      break;
-  }
-  mmu_IoData = result;
-  if (address >= 2) u_Diag("Slot #0: Get $" + u_HexMin(address) + " = " + std::to_string(result));
 }

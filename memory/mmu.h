@@ -18,6 +18,9 @@ enum mmu_Kind : uint32_t {
   mmu_KindIo = 5,
 };
 
+// The cpu number of the 68000 model (the monitor's); 0-5 are the 6502 model.
+constexpr uint8_t mmu_Cpu68000 = 6;
+
 // Number of entries of the page table; translation reaches the first 2^24.
 constexpr Int mmu_PageTableEntries = Int{1} << 26;
 constexpr Int mmu_VirtualPages = Int{1} << 24;
@@ -38,6 +41,15 @@ extern std::array<std::function<void()>, 8> mmu_IoSet;
 // The page table, 2^26 entries, zero pages mapped by the kernel on first touch.
 uint32_t* mmu_PageTable();
 
+// The memory map is told about the stores and devices that live elsewhere.
+// The terminal's video memory, behind pages of kind 2 (at least 0x1000000
+// bytes); until it is connected those pages answer -1.
+void mmu_ConnectTerminalMemory(uint8_t* bytes);
+// The read handler that mapping the device space (index 5) installs in a
+// slot in place of the memory map's own: the owner of a device (the key port
+// of slot 0) connects it before the space is mapped.
+void mmu_ConnectDevice(Int slot, std::function<void()> read);
+
 bool mmu_Init(uint8_t cpu, Int pageBits);
 bool mmu_AllocateHardware(Int index, Int size, Int start);
 
@@ -52,4 +64,3 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode);
 void io_SlotDefault();
 void io_SlotGet(const char* label);
 void io_SlotSet(const char* label);
-void io_EventPort();

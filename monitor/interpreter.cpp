@@ -2,6 +2,7 @@
 #include <string>
 
 #include "monitor/monitor.h"
+#include "terminal/control.h"
 #include "util/bytes.h"
 #include "util/hex.h"
 #include "util/text.h"
@@ -21,8 +22,8 @@ Bytes cpu_MonitorOutput;
 
 namespace {
 
-void appendControlAndReset(uint8_t control) {
-  cpu_MonitorOutput.push_back(control);
+void appendControlAndReset(t_Control control) {
+  t_Append(cpu_MonitorOutput, control);
   cpu_MonitorCommonReset();
 }
 
@@ -38,9 +39,9 @@ void showReport() {
   cpu_MonitorCommonReset();
 }
 
-void clearWindow() { appendControlAndReset(12); }
-void inverseDisplay() { appendControlAndReset(15); }
-void normalDisplay() { appendControlAndReset(14); }
+void clearWindow() { appendControlAndReset(t_Control::ClearWindow); }
+void inverseDisplay() { appendControlAndReset(t_Control::Inverse); }
+void normalDisplay() { appendControlAndReset(t_Control::Normal); }
 void ignoreQuit() {}  // the main loop ends the program on a line that is just "q"
 
 // Commands whose handlers come with the file commands.
@@ -105,7 +106,7 @@ void cpu_MonitorCommonReset() {
 void cpu_Monitor(const Bytes& line) {
   resetRegisters();
   Bytes prepared = u_SquashSpaces(line);
-  prepared.push_back(13);
+  t_Append(prepared, t_Control::NewLine);
   cpu_MonitorLineLength = static_cast<Int>(prepared.size());
   const auto& handlers = byteHandlers();
   for (Int i = 0; i < cpu_MonitorLineLength; ++i) {
@@ -126,17 +127,17 @@ void cpu_MonitorError() {
   const auto b = static_cast<uint8_t>(cpu_MonitorChar);
   const std::string shown = b < 32 ? std::string{'^', static_cast<char>(b + 64)} : u_BytesToString(Bytes{b});
   const Bytes text = u_StringToBytes("*** Error: Illegal character '" + shown + "' (" + u_HexMin(b) + ") in line.");
-  cpu_MonitorOutput.push_back(13);
+  t_Append(cpu_MonitorOutput, t_Control::NewLine);
   cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), text.begin(), text.end());
-  cpu_MonitorOutput.push_back(7);
+  t_Append(cpu_MonitorOutput, t_Control::Bell);
   cpu_MonitorCommonReset();
 }
 
 bool cpu_MonitorRangeRefused(Int start, Int end) {
   if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorMaxRange) return false;
   static constexpr char kText[] = "*** Range too large";
-  cpu_MonitorOutput.push_back(13);
+  t_Append(cpu_MonitorOutput, t_Control::NewLine);
   cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), kText, kText + sizeof kText - 1);
-  cpu_MonitorOutput.push_back(7);
+  t_Append(cpu_MonitorOutput, t_Control::Bell);
   return true;
 }

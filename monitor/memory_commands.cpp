@@ -4,13 +4,14 @@
 #include "disassembler/disassembler.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "platform/platform.h"
+#include "terminal/control.h"
 #include "util/diag.h"
 #include "util/hex.h"
 #include "util/services.h"
 
 namespace {
 
-constexpr uint8_t kMonitorCpu = 6;
 constexpr Int kMask40 = 0xFFFFFFFFFF;
 
 // Largest dump line: 10 address digits, ": ", 16 x 3 byte columns, the fill
@@ -54,15 +55,15 @@ void blockCommand(Body body) {
 void dumpCommand() {
   if (cpu_MonitorLineLength < 2) {  // an empty line: the rest of the current row
     const Int end = cpu_MonitorAdr | 15;
-    cpu_MonitorOutput.push_back(13);
-    cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, end, kMonitorCpu);
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
+    cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, end, cpu_MonitorCpu);
     cpu_MonitorAdr = u_WrapAdd(end, 1);
     cpu_MonitorParam2 = -1;
   } else if (cpu_MonitorParam2 < 0) {
     if (cpu_MonitorParam1 >= 0) {
       cpu_MonitorAdr = cpu_MonitorParam1;
-      cpu_MonitorOutput.push_back(13);
-      cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, cpu_MonitorAdr, kMonitorCpu);
+      t_Append(cpu_MonitorOutput, t_Control::NewLine);
+      cpu_MonitorDumpInto(cpu_MonitorOutput, cpu_MonitorAdr, cpu_MonitorAdr, cpu_MonitorCpu);
       cpu_MonitorAdr = u_WrapAdd(cpu_MonitorAdr, 1);
     }
   } else {
@@ -71,8 +72,8 @@ void dumpCommand() {
     if (!cpu_MonitorRangeRefused(start, end)) {
       cpu_MonitorAdr = start;
       u_Diag("cpu_Monitor_20: Dump endadr = $" + u_HexMin(end));
-      cpu_MonitorOutput.push_back(13);
-      cpu_MonitorDumpInto(cpu_MonitorOutput, start, end, kMonitorCpu);
+      t_Append(cpu_MonitorOutput, t_Control::NewLine);
+      cpu_MonitorDumpInto(cpu_MonitorOutput, start, end, cpu_MonitorCpu);
       cpu_MonitorAdr = u_WrapAdd(end, 1);
     }
     cpu_MonitorParam2 = -1;
@@ -153,7 +154,7 @@ void cpu_MonitorVerify() {
     const Int atSource = mmu_GetByte(x, 1);
     if (atDestination == atSource) return;
     Bytes& out = cpu_MonitorOutput;
-    out.push_back(13);
+    t_Append(out, t_Control::NewLine);
     u_AppendHex(out, static_cast<uint64_t>(x), 8);
     appendText(out, ": ", 2);
     u_AppendHex(out, static_cast<uint64_t>(atSource), 2);
@@ -167,7 +168,7 @@ void cpu_MonitorSearch() {
   const Int wanted = cpu_MonitorParam3 & 0xFF;
   blockCommand([wanted](Int x, Int) {
     if (mmu_GetByte(x, 1) != wanted) return;
-    cpu_MonitorOutput.push_back(13);
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
     u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(x), 8);
     cpu_MonitorOutput.push_back(':');
   });
@@ -176,7 +177,7 @@ void cpu_MonitorSearch() {
 void cpu_MonitorList() {
   constexpr Int kMask32 = 0xFFFFFFFF;
   auto listLine = [] {
-    cpu_MonitorOutput.push_back(13);
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
     return cpu_DisLineInto(cpu_MonitorOutput, static_cast<uint32_t>(cpu_MonitorAdr));
   };
   if (cpu_MonitorParam2 < 0) {
@@ -199,7 +200,7 @@ void cpu_MonitorList() {
 }
 
 void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint8_t cpu) {
-  const bool wide = cpu >= 6;
+  const bool wide = cpu >= mmu_Cpu68000;
   const int addressDigits = wide ? 10 : 6;
   const Int mask = wide ? kMask40 : 0xFFFFFF;
   const Int lineCount = std::clamp<Int>(count, 0, 16);
@@ -229,9 +230,9 @@ void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint
     at += 3;
     const Int shown = value < 0 ? 127 : (wide ? value & 0xFF : value & 0x7F);
     if (shown < 32) {  // control characters show as inverse letters
-      chars[0] = 17;
+      chars[0] = t_Code(t_Control::Reverse);
       chars[1] = static_cast<uint8_t>(shown + 64);
-      chars[2] = 17;
+      chars[2] = t_Code(t_Control::Reverse);
       chars += 3;
     } else {
       *chars++ = static_cast<uint8_t>(shown);
@@ -249,7 +250,7 @@ void cpu_MonitorDumpInto(Bytes& out, Int start, Int end, uint8_t cpu) {
   while (left > 0) {
     const uint64_t row = 16 - static_cast<uint64_t>(a & 15);
     const uint64_t count = std::min(row, left);
-    if (a != start) out.push_back(13);
+    if (a != start) t_Append(out, t_Control::NewLine);
     cpu_MonitorDumpLineInto(out, a, static_cast<Int>(count), 16, cpu);
     a = u_WrapAdd(a, static_cast<Int>(count));
     left -= count;

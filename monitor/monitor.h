@@ -3,7 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "memory/mmu.h"
 #include "util/types.h"
+
+// The processor the monitor works for: the 68000 memory model, and dumps
+// with ten-digit (40-bit) addresses.
+constexpr uint8_t cpu_MonitorCpu = mmu_Cpu68000;
 
 // Interpreter registers; -1 means "no value".
 extern Int cpu_MonitorParam1;    // value being typed; right operand; range end
@@ -17,7 +22,8 @@ extern Int cpu_MonitorLineLength;
 extern Int cpu_MonitorChar;
 extern Int cpu_MonitorAdr;      // survives from line to line
 extern Int cpu_Monitor_SetAdr;  // survives from line to line
-// What one line shows: text plus the control bytes 7, 12, 13, 14, 15, 17.
+// What one line shows: text plus the control bytes Bell, ClearWindow, NewLine,
+// Normal, Inverse and Reverse (terminal/control.h).
 extern Bytes cpu_MonitorOutput;
 
 // A single dump, listing, move, verify or search covers at most this many

@@ -1,22 +1,21 @@
 #include "monitor/program.h"
 
 #include <chrono>
-#include <filesystem>
 #include <thread>
 
-#include "app/platform.h"
-#include "app/program.h"
-#include "app/windows.h"
 #include "disassembler/disassembler.h"
 #include "files/file_access.h"
-#include "input/init_memory.h"
+#include "files/resources.h"
 #include "input/line_input.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "terminal/events.h"
 #include "terminal/font.h"
 #include "terminal/init.h"
 #include "terminal/output.h"
 #include "terminal/scroll.h"
+#include "terminal/window.h"
+#include "terminal/windows.h"
 #include "util/services.h"
 #include "util/text.h"
 
@@ -25,23 +24,20 @@ std::string f_DefaultPath;
 
 namespace {
 
-constexpr uint8_t kCpu = 6;
-
 uint8_t monitorWindow() { return t_DefaultWindow.load(); }
 
 }  // namespace
 
 void cpu_MonitorPrepareMemory() {
-  mmu_Init(kCpu, 8);
+  mmu_Init(cpu_MonitorCpu, 8);
   mmu_topCPU = 0xFEFFFF;
+  mmu_ConnectDevice(0, io_EventPort);  // slot 0 reads the key queue
   mmu_AllocateHardware(5, 0x10000, 0xFF0000);
 }
 
 void cpu_MonitorLibraryPath(uint8_t) {
-  std::error_code error;
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
-  const std::string beside = program.parent_path().string() + "/ZendrikLibrary/";
-  cpu_LibraryPath = u_FileExists(beside) == 2 ? beside : app_ResourceDirectory() + "ZendrikLibrary/";
+  const std::string beside = f_ProgramDirectory() + "ZendrikLibrary/";
+  cpu_LibraryPath = u_FileExists(beside) == 2 ? beside : f_ResourceDirectory() + "ZendrikLibrary/";
   f_DefaultPath = cpu_LibraryPath;
 }
 
@@ -59,7 +55,7 @@ void cpu_MonitorStartUp() {
   cpu_InitTrapTable();
   cpu_MonitorOutput.clear();
   cpu_InitFileTable();
-  cpu_MonitorLibraryPath(kCpu);
+  cpu_MonitorLibraryPath(cpu_MonitorCpu);
   cpu_MonitorPrepareMemory();
   t_Cr(w);
 }

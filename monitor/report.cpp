@@ -4,6 +4,7 @@
 
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "terminal/control.h"
 #include "terminal/window.h"
 #include "util/bytes.h"
 #include "util/format.h"
@@ -99,6 +100,6 @@ std::string cpu_MonitorReport(const std::string& prefix) {
   std::vector<Bytes> sorted;
   for (const auto& line : lines) sorted.push_back(u_StringToBytes(line));
   std::sort(sorted.begin(), sorted.end(), [](const Bytes& a, const Bytes& b) { return u_CompareBytes(a, b) > 0; });
-  const Bytes joined = u_JoinBytes(sorted, 13);
+  const Bytes joined = u_JoinBytes(sorted, t_Code(t_Control::NewLine));
   return std::string(joined.begin(), joined.end());
 }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/platform.h"
 #include "files/file_access.h"
+#include "files/resources.h"
 #include "terminal/check.h"
 #include "util/diag.h"
 #include "util/lzw.h"
@@ -28,7 +28,7 @@ size_t decodeLimit(const t_Font& font, size_t codes) {
 }  // namespace
 
 t_Font t_LoadFontResource(const std::string& name) {
-  const Bytes file = getbinaryfromfile(app_ResourceDirectory() + name);
+  const Bytes file = getbinaryfromfile(f_ResourceDirectory() + name);
   if (file.empty()) {
     u_Diag("t_LoadFontResource: Could not load file \u201E" + name + "\u201C");
     return t_Font{};

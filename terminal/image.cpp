@@ -5,8 +5,8 @@
 #include <new>
 #include <string>
 
-#include "app/platform.h"
-#include "app/windows.h"
+#include "platform/platform.h"
+#include "terminal/windows.h"
 #include "util/clock.h"
 #include "util/diag.h"
 
@@ -156,7 +156,7 @@ t_Window* graphicRecord(uint8_t window) {
 
 t_PlatformRef viewOnUi(uint8_t window) {
   t_PlatformRef view = nullptr;
-  app_Platform().runOnUi([&] { view = t_ViewOf(window); });
+  platform_Current().runOnUi([&] { view = t_ViewOf(window); });
   return view;
 }
 
@@ -230,7 +230,7 @@ void t_WindowUpdate(uint8_t window, bool later) {
     u_Diag("t_WindowUpdate: Window is not a graphic window.");
     return;
   }
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   bool missing = false;
   platform.runOnUi([&] {
     t_PlatformRef view = t_ViewOf(window);
@@ -247,7 +247,7 @@ void t_WindowUpdate(uint8_t window, bool later) {
 
 Int t_WindowNumberOf(t_PlatformRef platformWindow) {
   if (!platformWindow) return 255;
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   Int number = 255;
   platform.runOnUi([&] {
     for (int n : {9, 10, 8, 11, 12}) {

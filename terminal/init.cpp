@@ -4,11 +4,11 @@
 #include <cstring>
 #include <thread>
 
-#include "app/platform.h"
-#include "app/windows.h"
-#include "input/init_memory.h"
+#include "files/resources.h"
+#include "platform/platform.h"
 #include "terminal/font.h"
 #include "terminal/refresh.h"
+#include "terminal/windows.h"
 #include "util/diag.h"
 #include "util/format.h"
 #include "util/hex.h"
@@ -92,7 +92,7 @@ void clearBlocks(const t_Window& w) {
 }
 
 std::string windowTitle(bool textBlock) {
-  std::string title = app_ProgramName();
+  std::string title = f_ProgramName();
   if (title.size() >= 4) {
     std::string ending = title.substr(title.size() - 4);
     for (char& c : ending) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -247,9 +247,9 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
 
   t_PlatformRef view = nullptr;
   t_PlatformRef platformWindow = nullptr;
-  app_Platform().runOnUi([&] {
+  platform_Current().runOnUi([&] {
     view = t_ViewOf(window);
-    platformWindow = view ? app_Platform().windowOfView(view) : nullptr;
+    platformWindow = view ? platform_Current().windowOfView(view) : nullptr;
   });
   if (!view) {
     w.Initialized = false;

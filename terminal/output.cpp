@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "input/events.h"
+#include "platform/platform.h"
 #include "terminal/check.h"
+#include "terminal/control.h"
+#include "terminal/events.h"
 #include "terminal/glyph.h"
 #include "terminal/scroll.h"
 #include "terminal/window.h"
@@ -81,41 +83,41 @@ void htab(t_Window& w, Int column) {
 // Control characters: code -> action; codes without a row do nothing.
 using ControlAction = void (*)(t_Window&, uint8_t);
 struct ControlRow {
-  uint8_t code;
+  t_Control code;
   ControlAction run;
 };
 constexpr ControlRow kControls[] = {
-    {7, [](t_Window&, uint8_t) { u_Beep(); }},
-    {8, [](t_Window& w, uint8_t n) { cursorLeft(w, n); }},
-    {10, [](t_Window& w, uint8_t n) { cursorDown(w, n); }},
-    {11, [](t_Window&, uint8_t n) { t_ClearEndOfWindow(n); }},
-    {12, [](t_Window& w, uint8_t n) {
+    {t_Control::Bell, [](t_Window&, uint8_t) { u_Beep(); }},
+    {t_Control::CursorLeft, [](t_Window& w, uint8_t n) { cursorLeft(w, n); }},
+    {t_Control::CursorDown, [](t_Window& w, uint8_t n) { cursorDown(w, n); }},
+    {t_Control::ClearToWindowEnd, [](t_Window&, uint8_t n) { t_ClearEndOfWindow(n); }},
+    {t_Control::ClearWindow, [](t_Window& w, uint8_t n) {
        cursorHome(w);
        t_ClearEndOfWindow(n);
      }},
-    {13, [](t_Window& w, uint8_t n) { carriageReturn(w, n); }},
-    {14, [](t_Window&, uint8_t n) { t_Normal(n); }},
-    {15, [](t_Window&, uint8_t n) { t_Inverse(n); }},
-    {17, [](t_Window&, uint8_t n) { t_Reverse(n); }},
-    {18, [](t_Window& w, uint8_t) { htab(w, 1); }},
-    {19, [](t_Window& w, uint8_t) { w.TextDisplayMode = 0; }},
-    {20, [](t_Window& w, uint8_t) { w.TextDisplayMode = 1; }},
-    {22, [](t_Window&, uint8_t n) { t_ScrollDown(n); }},
-    {23, [](t_Window&, uint8_t n) { t_ScrollUp(n); }},
-    {25, [](t_Window& w, uint8_t) { cursorHome(w); }},
-    {26, [](t_Window& w, uint8_t n) {
+    {t_Control::NewLine, [](t_Window& w, uint8_t n) { carriageReturn(w, n); }},
+    {t_Control::Normal, [](t_Window&, uint8_t n) { t_Normal(n); }},
+    {t_Control::Inverse, [](t_Window&, uint8_t n) { t_Inverse(n); }},
+    {t_Control::Reverse, [](t_Window&, uint8_t n) { t_Reverse(n); }},
+    {t_Control::LineStart, [](t_Window& w, uint8_t) { htab(w, 1); }},
+    {t_Control::DisplayMode0, [](t_Window& w, uint8_t) { w.TextDisplayMode = 0; }},
+    {t_Control::DisplayMode1, [](t_Window& w, uint8_t) { w.TextDisplayMode = 1; }},
+    {t_Control::ScrollDown, [](t_Window&, uint8_t n) { t_ScrollDown(n); }},
+    {t_Control::ScrollUp, [](t_Window&, uint8_t n) { t_ScrollUp(n); }},
+    {t_Control::Home, [](t_Window& w, uint8_t) { cursorHome(w); }},
+    {t_Control::ClearLine, [](t_Window& w, uint8_t n) {
        htab(w, 1);
        t_ClearEndOfLine(n);
      }},
-    {27, [](t_Window& w, uint8_t) { w.TextDisplayMode = kEscapeMode; }},
-    {28, [](t_Window& w, uint8_t n) { cursorRight(w, n); }},
-    {29, [](t_Window&, uint8_t n) { t_ClearEndOfLine(n); }},
-    {30, [](t_Window& w, uint8_t n) { cursorUp(w, n); }},
-    {31, [](t_Window& w, uint8_t) { w.TextDisplayMode = 2; }},
+    {t_Control::Escape, [](t_Window& w, uint8_t) { w.TextDisplayMode = kEscapeMode; }},
+    {t_Control::CursorRight, [](t_Window& w, uint8_t n) { cursorRight(w, n); }},
+    {t_Control::ClearToLineEnd, [](t_Window&, uint8_t n) { t_ClearEndOfLine(n); }},
+    {t_Control::CursorUp, [](t_Window& w, uint8_t n) { cursorUp(w, n); }},
+    {t_Control::DisplayMode2, [](t_Window& w, uint8_t) { w.TextDisplayMode = 2; }},
 };
 constexpr std::array<ControlAction, 32> kControlByCode = [] {
   std::array<ControlAction, 32> byCode{};
-  for (const ControlRow& row : kControls) byCode[row.code] = row.run;
+  for (const ControlRow& row : kControls) byCode[t_Code(row.code)] = row.run;
   return byCode;
 }();
 
@@ -232,7 +234,7 @@ void pauseCheck() { t_CheckPause(kCtrlS, true); }
 // One character of t_Print: a control character in modes below 3, else a glyph.
 void printOne(t_Window& w, uint8_t n, Int code) {
   if (code < 32 && w.TextDisplayMode < 3) {
-    if (code == 13) pauseCheck();
+    if (code == t_Code(t_Control::NewLine)) pauseCheck();
     t_PrintControl(n, static_cast<uint8_t>(code));
     return;
   }

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/check.h"
 #include "terminal/glyph.h"
 #include "terminal/window.h"

@@ -8,9 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "app/platform.h"
-#include "app/threads.h"
-#include "app/windows.h"
+#include "platform/platform.h"
+#include "util/threads.h"
+#include "terminal/windows.h"
 #include "terminal/window.h"
 #include "util/clock.h"
 #include "util/diag.h"
@@ -36,7 +36,7 @@ void runProcess(const std::function<void()>& announced) {
 }  // namespace
 
 Int t_WindowAutoUpdatePass() {
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   Int served = 0;
   for (uint8_t n = 0; n < 8; ++n) {
     t_Window& w = t_Windows[n];

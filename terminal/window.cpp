@@ -1,10 +1,15 @@
 #include "terminal/window.h"
 
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
-#include "app/platform.h"
+#include "memory/mmu.h"
+#include "platform/platform.h"
 #include "terminal/check.h"
+#include "util/diag.h"
+#include "util/threads.h"
 
 std::array<t_Window, 8> t_Windows;
 std::atomic<bool> t_MemoryInitStarted{false};
@@ -21,9 +26,27 @@ void t_CreateWindowTable() {
     auto* video = new uint8_t[t_VideoMemorySize];  // lives as long as the process
     std::memset(video, 0xFF, t_VideoMemorySize);
     t_memory.store(video, std::memory_order_release);
+    mmu_ConnectTerminalMemory(video);  // the t_memory pages of the memory map show it from now on
     t_HighMemory = 0xFFFFFF;
     for (auto& window : t_Windows) window = t_Window{};
   });
+}
+
+std::function<void()> t_MenuSetUp;
+
+void t_InitMemory() {
+  if (t_MemoryInitStarted.exchange(true)) return;
+  u_Diag("t_InitMemory: Start.");
+  if (t_ThreadNumber() == 2) t_NameThread("Main Program");
+  t_CreateWindowTable();
+  if (t_MenuSetUp) t_MenuSetUp();
+  t_MemoryInitDone.store(true, std::memory_order_release);
+  u_Diag("t_InitMemory: End.");
+}
+
+void t_WaitForTerminal() {
+  if (!t_MemoryInitStarted.load()) t_InitMemory();
+  while (!t_MemoryInitDone.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
 const uint8_t t_PaletteRed[16] = {0x00, 0xFF, 0x00, 0xFF, 0x00, 0x54, 0x00, 0x00,
@@ -64,7 +87,7 @@ void t_ColorBorder(uint8_t window, Int index) {
   const t_RGBColor color = t_PaletteColor(index & 15);
   w->RGBColorBorder = color;
   t_PlatformRef platformWindow = w->Window;
-  app_Platform().runOnUi([&] { app_Platform().setBackground(platformWindow, color); });
+  platform_Current().runOnUi([&] { platform_Current().setBackground(platformWindow, color); });
 }
 
 void t_DisplayMode(uint8_t window, Int mode) {

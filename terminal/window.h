@@ -3,19 +3,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include "platform/platform.h"
 #include "util/relaxed.h"
 #include "util/types.h"
-
-// Alpha first: also the byte order of every 32-bit pixel the terminal makes.
-struct t_RGBColor {
-  uint8_t Alpha = 255;
-  uint8_t Red = 0;
-  uint8_t Green = 0;
-  uint8_t Blue = 0;
-  bool operator==(const t_RGBColor&) const = default;
-};
 
 struct t_Font {
   Int HeaderSize = 16;
@@ -33,9 +26,6 @@ struct t_Font {
 struct t_Rect {
   double X = 0, Y = 0, Width = 0, Height = 0;
 };
-
-// A platform window or view as the platform layer hands it out; null = none.
-using t_PlatformRef = void*;
 
 // One graphic window. Fields that the drawing and refresh side read while the
 // program thread writes them are single-field atomic.
@@ -113,6 +103,16 @@ extern std::atomic<uint8_t*> t_memory;
 // Creates the video memory and fills the window table with default records;
 // the first call only (t_InitMemory calls it and then sets t_MemoryInitDone).
 void t_CreateWindowTable();
+// The one-time set-up of the terminal library, the first call only: the
+// window table and the video memory, then the menus' share (t_MenuSetUp).
+void t_InitMemory();
+// Makes sure the window table exists: sets it up on the first call, or waits
+// in 10 ms steps while another thread does.
+void t_WaitForTerminal();
+// The menus' share of t_InitMemory (the action table, the trimmed menus),
+// which live above the terminal: connected by the program's start-up; empty
+// until then.
+extern std::function<void()> t_MenuSetUp;
 
 // Text block layout: a cell's index in either plane (column and line from 1),
 // and where the colour plane begins (the block's half, which the placement

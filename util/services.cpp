@@ -9,7 +9,6 @@
 #include <random>
 #include <system_error>
 
-#include "app/platform.h"
 #include "util/text.h"
 
 namespace {
@@ -78,10 +77,6 @@ Int u_Random(Int n) {
   lastRandom.store(result, std::memory_order_relaxed);
   return result;
 }
-
-void u_RunAsync(std::function<void()> closure) { app_Platform().runAsync(std::move(closure)); }
-
-void u_Beep() { app_Platform().beep(); }
 
 std::string u_Ruler(Int n, bool numbers, bool marks) {
   if (n < 1) return "";

@@ -7,7 +7,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 
 struct HeadlessWindow {
   PlatformRect Frame{0, 0, 400, 300};

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QProxyStyle>
 
+#include "app/connect.h"
 #include "app/delegate.h"
 #include "app/qt/qt_platform.h"
 
@@ -36,7 +37,7 @@ int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files)
   // Never freed: the program thread may still reach the platform after the
   // event loop has ended; it then finds every operation a no-op.
   auto* platform = new QtPlatform;
-  app_SetPlatform(platform);
+  app_Connect(*platform);
   app_ApplicationWillFinishLaunching();
   QObject::connect(&application, &QCoreApplication::aboutToQuit, [] { app_ApplicationWillTerminate(); });
   QMetaObject::invokeMethod(

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/platform.h"
+#include "platform/platform.h"
 #include "app/qt/qt_menus.h"
 #include "app/qt/qt_windows.h"
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/platform.h"
-#include "input/menus.h"
+#include "platform/platform.h"
+#include "menus/menus.h"
 #include "terminal/image.h"
 
 class QLabel;

@@ -6,9 +6,9 @@
 
 #include "app/headless/headless_platform.h"
 #include "app/program.h"
-#include "app/windows.h"
-#include "input/events.h"
-#include "input/menus.h"
+#include "terminal/windows.h"
+#include "terminal/events.h"
+#include "menus/menus.h"
 #include "terminal/readback.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

@@ -11,7 +11,7 @@
 
 #include "app/delegate.h"
 #include "app/qt/qt_windows.h"
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
 #include "tests/qt/qt_fixture.h"

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "app/headless/headless_platform.h"
-#include "app/windows.h"
+#include "terminal/windows.h"
 #include "input/event_handlers.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
@@ -29,8 +29,12 @@ uint8_t cellColor(const t_Window& w, Int column, Int line) {
   return t_memory.load()[t_ColorPlane(w) + t_CellIndex(w, column, line)];
 }
 
+// Waits for the other thread to get there; gives up after five seconds so
+// that a fault fails the test instead of hanging it.
 void waitFor(const std::function<bool()>& condition) {
-  while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (!condition() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 TEST(ConvertUniCode, Table) {
@@ -161,7 +165,8 @@ TEST_F(GetKeyTest, ShowsTheCursorWhileWaiting) {
   w().TextVpos = 2;
   std::atomic<int> colourWhileWaiting{-1};
   std::thread poster([&] {
-    waitFor([&] { return w().TextCursorLevel == 1; });
+    // The level goes up just before the cursor is drawn.
+    waitFor([&] { return w().TextCursorLevel == 1 && cellColor(w(), 3, 2) != 0xC0; });
     colourWhileWaiting = cellColor(w(), 3, 2);
     t_KeyQueue.append(keyEvent(-1));  // taken and ignored: the wait goes on
     waitFor([] { return t_KeyQueue.size() == 0; });

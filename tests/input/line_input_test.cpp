@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "app/platform.h"
-#include "input/events.h"
+#include "platform/platform.h"
+#include "terminal/events.h"
 #include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/readback.h"
@@ -159,7 +159,7 @@ class InputTest : public testing::Test {
     w_->InputMaxCharacters = 0;
     w_->InputFinished = false;
     clearQueues();
-    app_Platform().setPasteboardText("");
+    platform_Current().setPasteboardText("");
   }
   t_Window& w() { return *w_; }
 
@@ -346,7 +346,7 @@ TEST_F(InputTest, LineInATextAreaReadsTheCursorCell) {
 }
 
 TEST_F(InputTest, LinePastesTheFirstLine) {
-  app_Platform().setPasteboardText("a\nb");
+  platform_Current().setPasteboardText("a\nb");
   const Session s = line(typed("\x16\r"));
   expectCleanSession(s);
   EXPECT_EQ(s.result, "a");
@@ -474,11 +474,11 @@ TEST_F(InputTest, FormWithoutEditingOnlyShowsTheField) {
 TEST_F(InputTest, FormCopiesToThePasteboard) {
   const Session s = form(typed("\x0c\r"), "a\x1b" "20AC" "\x1d" "b", 0, 40);
   expectCleanSession(s);
-  EXPECT_EQ(app_Platform().pasteboardText(), "a\xe2\x82\xac" "b");
+  EXPECT_EQ(platform_Current().pasteboardText(), "a\xe2\x82\xac" "b");
 }
 
 TEST_F(InputTest, FormPastesTheFirstLine) {
-  app_Platform().setPasteboardText("a\nb");
+  platform_Current().setPasteboardText("a\nb");
   const Session s = form(typed("x\x16\r"), "", 0, 40);
   expectCleanSession(s);
   EXPECT_EQ(s.result, "xa");

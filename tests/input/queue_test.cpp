@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "input/events.h"
+#include "terminal/events.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "memory/mmu.h"
 #include "monitor/program.h"
 #include "terminal/window.h"

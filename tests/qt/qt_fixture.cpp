@@ -7,6 +7,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/connect.h"
 #include "terminal/refresh.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
@@ -45,7 +46,7 @@ QtPlatform& qtPlatform() {
   application = new QApplication(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   platform = new QtPlatform;  // never freed: threads may still hold its windows
-  app_SetPlatform(platform);
+  app_Connect(*platform);
   t_TitleBarHeight = platform->measureTitleBarHeight();
   return *platform;
 }

@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <string>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "tests/qt/qt_fixture.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

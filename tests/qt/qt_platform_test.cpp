@@ -19,8 +19,8 @@
 #include <thread>
 
 #include "app/qt/qt_app.h"
-#include "app/windows.h"
-#include "input/events.h"
+#include "terminal/windows.h"
+#include "terminal/events.h"
 #include "input/event_handlers.h"
 #include "terminal/output.h"
 #include "tests/qt/qt_fixture.h"

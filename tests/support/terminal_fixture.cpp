@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "app/platform.h"
+#include "files/resources.h"
 #include "terminal/init.h"
 #include "tests/support/capture.h"
 
@@ -30,7 +30,7 @@ const std::string& testFontName() {
         std::filesystem::remove_all(path, ignored);
       }
     } cleanup{folder};
-    app_SetResourceDirectory(folder);
+    f_SetResourceDirectory(folder);
     Bytes file = {16, 'q', 'x', 'f', 'n', 2, 0, 0, 0x80, 0, 0, 255, kTestFontWidth, kTestFontHeight, 0, 0};
     for (int code = 0; code < 256; ++code)
       for (Int py = 0; py < kTestFontHeight; ++py)

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/platform.h"
+#include "files/resources.h"
 #include "terminal/font.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
@@ -18,7 +18,7 @@ Bytes header(uint8_t size, const char* id, uint8_t format) {
 
 void writeResource(const std::string& name, const Bytes& bytes) {
   testFontName();  // makes the test resource folder the program's
-  std::ofstream(app_ResourceDirectory() + name, std::ios::binary)
+  std::ofstream(f_ResourceDirectory() + name, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

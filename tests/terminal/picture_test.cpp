@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "app/platform.h"
+#include "files/resources.h"
 #include "monitor/program.h"
 #include "terminal/font.h"
 #include "terminal/init.h"
@@ -27,14 +27,14 @@ std::string ppm(const uint8_t* rgb) {
 }
 
 TEST(Picture, MonitorHeaderLine) {
-  const std::string saved = app_ResourceDirectory();
-  app_SetResourceDirectory(std::string(QUORVEL_SOURCE_DIR) + "/resources/");
+  const std::string saved = f_ResourceDirectory();
+  f_SetResourceDirectory(std::string(QUORVEL_SOURCE_DIR) + "/resources/");
   t_Font bold;
   {
     DiagCapture quiet;
     bold = t_LoadFontResource("MenloBold 16x32.font");
   }
-  app_SetResourceDirectory(saved);
+  f_SetResourceDirectory(saved);
   ASSERT_EQ(bold.Data.size(), 131072u);
   {
     DiagCapture quiet;

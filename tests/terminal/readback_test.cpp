@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "input/events.h"
+#include "terminal/events.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/headless/headless_platform.h"
-#include "app/threads.h"
+#include "util/threads.h"
 #include "terminal/init.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"

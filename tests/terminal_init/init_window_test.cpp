@@ -6,8 +6,8 @@
 #include <string>
 
 #include "app/headless/headless_platform.h"
-#include "input/init_memory.h"
 #include "terminal/init.h"
+#include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
 

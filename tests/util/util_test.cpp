@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/platform.h"
 #include "tests/support/capture.h"
 #include "util/bytes.h"
 #include "util/format.h"

@@ -140,3 +140,8 @@ void t_PostFileEvent(const std::string& path, Int index);
 // -1 when no key waits; otherwise the oldest key event moves into
 // t_LastKeyEvent and its Value is returned.
 Int t_TakeKey();
+
+// The key port of device slot 0 (the read handler the monitor connects with
+// mmu_ConnectDevice): 0 tells whether a key waits (255/0), 1 takes the oldest
+// key, 2 and 3 are the Value and Mods of the key taken last.
+void io_EventPort();

@@ -25,6 +25,10 @@ extern std::function<void()> t_MenuHandler;
 // What the graphic action runs for a graphic main window (default: the alert).
 extern std::function<void()> t_GraphicMenuHandler;
 
+// The menus' share of the terminal library's set-up (t_InitMemory runs it
+// through t_MenuSetUp): the action table's entries for the tags 200-231
+// and 110-114.
+void t_InitMenus();
 void t_MenuActionAdd(Int tag);
 // Index of the first entry with the tag; -1 for tag 0 or none.
 Int t_MenuActionIndex(Int tag);

@@ -1,8 +1,12 @@
-#include "input/events.h"
+#include "terminal/events.h"
 
-#include "app/threads.h"
+#include "memory/mmu.h"
+#include "platform/platform.h"
 #include "util/clock.h"
+#include "util/diag.h"
+#include "util/hex.h"
 #include "util/services.h"
+#include "util/threads.h"
 
 std::atomic<bool> t_KeyAvailable{false};
 t_Queue<t_Event> t_KeyQueue{t_KeyAvailable};
@@ -36,4 +40,30 @@ Int t_TakeKey() {
   if (!t_KeyAvailable.load()) return -1;
   if (!t_KeyQueue.takeOldest(t_LastKeyEvent)) return -1;
   return t_LastKeyEvent.Value;
+}
+
+void io_EventPort() {
+  const Int address = mmu_IoAddress;
+  Int result;
+  switch (address) {
+    case 0:
+      result = t_KeyAvailable.load() ? 255 : 0;
+      break;
+    case 1: {
+      const Int value = t_TakeKey();
+      result = value < 0 ? 255 : value;
+      break;
+    }
+    case 2:
+      result = t_LastKeyEvent.Value;
+      break;
+    case 3:
+      result = t_LastKeyEvent.Mods;
+      break;
+    default:
+      result = address < 256 ? 0 : u_Random(255);
+      break;
+  }
+  mmu_IoData = result;
+  if (address >= 2) u_Diag("Slot #0: Get $" + u_HexMin(address) + " = " + std::to_string(result));
 }

@@ -1,11 +1,25 @@
 #pragma once
 // The platform layer: everything the core asks of a desktop (sound,
-// background threads, the UI thread, windows, views). Chosen once at
-// start-up; the headless layer is the default.
+// background threads, the UI thread, windows, views, pasteboard). Only the
+// interface lives here; the program's start-up installs one implementation
+// (the headless one for tests and batch mode, Qt for the desktop).
+#include <cstdint>
 #include <functional>
 #include <string>
 
-#include "terminal/window.h"
+#include "util/types.h"
+
+// A platform window or view as the platform layer hands it out; null = none.
+using t_PlatformRef = void*;
+
+// Alpha first: also the byte order of every 32-bit pixel the terminal makes.
+struct t_RGBColor {
+  uint8_t Alpha = 255;
+  uint8_t Red = 0;
+  uint8_t Green = 0;
+  uint8_t Blue = 0;
+  bool operator==(const t_RGBColor&) const = default;
+};
 
 // A frame in points, origin at the bottom left (y grows upwards).
 struct PlatformRect {
@@ -72,15 +86,13 @@ class Platform {
   virtual void setPasteboardText(const std::string& text) = 0;
 };
 
-// The platform in use; the headless one unless app_SetPlatform chose another.
-Platform& app_Platform();
-void app_SetPlatform(Platform* platform);
+// The platform in use. Calling it before platform_Install is a fault of the
+// program's start-up: it says so on standard error and aborts.
+Platform& platform_Current();
+void platform_Install(Platform* platform);
 
-// Where the program's resources (fonts, sound) are, ending in "/": beside
-// the executable in the build tree, else the installed data folder.
-std::string app_ResourceDirectory();
-// Chooses the resource folder (tests); an empty path restores the search.
-void app_SetResourceDirectory(const std::string& directory);
-// The application's name as its bundle would carry it: window titles drop
-// the ".app".
-std::string app_ProgramName();
+// The services of the utilities that need the platform.
+// Runs the closure on a background thread and returns at once.
+void u_RunAsync(std::function<void()> closure);
+// The alert sound.
+void u_Beep();

@@ -19,3 +19,6 @@ void t_WindowVisible(Int n, bool visible);
 void t_WindowFront(Int n);
 void t_WindowCenter(Int n);
 t_PlatformRef t_TextViewOf(Int n);
+
+// Shows "(Programm Ende)" in the window (if it exists) and ends the calling thread.
+[[noreturn]] void t_QuitProgram(uint8_t window);

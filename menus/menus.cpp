@@ -1,11 +1,11 @@
-#include "input/menus.h"
+#include "menus/menus.h"
 
 #include <unicode/utf8.h>
 
-#include "app/platform.h"
-#include "app/threads.h"
-#include "app/windows.h"
-#include "input/events.h"
+#include "platform/platform.h"
+#include "util/threads.h"
+#include "terminal/windows.h"
+#include "terminal/events.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
 #include "terminal/window.h"
@@ -21,7 +21,7 @@ std::function<void()> t_GraphicMenuHandler = [] { u_Beep(); };
 
 namespace {
 
-Int mainWindowNumber() { return t_WindowNumberOf(app_Platform().mainWindow()); }
+Int mainWindowNumber() { return t_WindowNumberOf(platform_Current().mainWindow()); }
 
 void showWindow(Int n) { t_WindowFront(n); }
 void hideWindow(Int n) { t_WindowVisible(n, false); }
@@ -40,7 +40,7 @@ void copyPicture() {
   const Int n = mainWindowNumber();
   const auto picture = n < 8 ? t_WindowPicture(static_cast<uint8_t>(n)) : std::nullopt;
   if (!picture ||
-      !app_Platform().setPasteboardImage(picture->Pixels.data(), picture->Width, picture->Height))
+      !platform_Current().setPasteboardImage(picture->Pixels.data(), picture->Width, picture->Height))
     u_Beep();
 }
 
@@ -49,7 +49,7 @@ constexpr const char* kConsoleMissing = "t_MenuEventHandler: System console wind
 
 void copyText() {
   const Int n = mainWindowNumber();
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   if (n < 8) {
     platform.setPasteboardText(t_ScreenToPasteboard(t_GetScreen(static_cast<uint8_t>(n), "\r")));
   } else if (n == 9 || n == 10) {
@@ -73,8 +73,8 @@ void clearSideWindow(Int n) {
     u_Beep();
     return;
   }
-  app_Platform().setText(textView, "");
-  app_Platform().textNeedsDisplay(textView);
+  platform_Current().setText(textView, "");
+  platform_Current().textNeedsDisplay(textView);
 }
 
 void perform(Int action) {
@@ -112,6 +112,11 @@ void perform(Int action) {
 }
 
 }  // namespace
+
+void t_InitMenus() {
+  for (Int tag = 200; tag <= 231; ++tag) t_MenuActionAdd(tag);
+  for (Int tag = 110; tag <= 114; ++tag) t_MenuActionAdd(tag);
+}
 
 void t_MenuActionAdd(Int tag) {
   std::lock_guard<std::mutex> hold(t_MenuActionsLock);

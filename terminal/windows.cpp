@@ -1,8 +1,15 @@
-#include "app/windows.h"
+#include "terminal/windows.h"
 
+#include <pthread.h>
+
+#include <chrono>
 #include <cmath>
+#include <thread>
 
-#include "app/platform.h"
+#include "platform/platform.h"
+#include "terminal/image.h"
+#include "terminal/output.h"
+#include "terminal/scroll.h"
 #include "util/diag.h"
 #include "util/services.h"
 
@@ -25,18 +32,18 @@ Int truncated(double v) { return static_cast<Int>(std::trunc(v)); }
 
 t_PlatformRef t_WindowOf(Int n) {
   if (n < 0 || n > 12) return nullptr;
-  if (graphic(n)) return app_Platform().windowOfView(t_ViewOf(n));
-  return app_Platform().windowOf(static_cast<int>(n));
+  if (graphic(n)) return platform_Current().windowOfView(t_ViewOf(n));
+  return platform_Current().windowOf(static_cast<int>(n));
 }
 
-t_PlatformRef t_ViewOf(Int n) { return graphic(n) ? app_Platform().viewOf(static_cast<int>(n)) : nullptr; }
+t_PlatformRef t_ViewOf(Int n) { return graphic(n) ? platform_Current().viewOf(static_cast<int>(n)) : nullptr; }
 
 Int t_WindowPos(Int n, Int selector) {
   t_PlatformRef window = existing("t_WindowPos", n);
   if (!window) return 0;
   Int answer = 0;
-  app_Platform().runOnUi([&] {
-    Platform& platform = app_Platform();
+  platform_Current().runOnUi([&] {
+    Platform& platform = platform_Current();
     const PlatformRect frame = platform.frame(window);
     const PlatformRect screen = platform.screenOf(window);
     const bool fromRecord = graphic(n) && t_MemoryInitDone.load();
@@ -98,16 +105,16 @@ void t_WindowSize(Int n, Int x, Int y, Int width, Int height) {
     }
     const t_Window& w = recordOf(n);
     const auto bw = static_cast<double>(w.BorderWidth), bh = static_cast<double>(w.BorderHeight);
-    app_Platform().runOnUi([&] {
-      app_Platform().setFrame(window, {static_cast<double>(x), static_cast<double>(y),
+    platform_Current().runOnUi([&] {
+      platform_Current().setFrame(window, {static_cast<double>(x), static_cast<double>(y),
                                        static_cast<double>(width) + 2 * bw,
                                        static_cast<double>(height) + 2 * bh + static_cast<double>(w.TitleHeight)});
-      app_Platform().setViewFrame(t_ViewOf(n), {bw, bh, static_cast<double>(width), static_cast<double>(height)});
+      platform_Current().setViewFrame(t_ViewOf(n), {bw, bh, static_cast<double>(width), static_cast<double>(height)});
     });
     return;
   }
-  app_Platform().runOnUi([&] {
-    app_Platform().setFrame(window, {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
+  platform_Current().runOnUi([&] {
+    platform_Current().setFrame(window, {static_cast<double>(x), static_cast<double>(y), static_cast<double>(width),
                                      static_cast<double>(height + t_TitleBarHeight.load())});
   });
 }
@@ -115,22 +122,22 @@ void t_WindowSize(Int n, Int x, Int y, Int width, Int height) {
 void t_WindowTitle(Int n, const std::string& title) {
   t_PlatformRef window = existing("t_WindowTitle", n);
   if (!window) return;
-  app_Platform().runOnUiLater([window, title] { app_Platform().setTitle(window, title); });
+  platform_Current().runOnUiLater([window, title] { platform_Current().setTitle(window, title); });
 }
 
 void t_WindowTitleVisible(Int n, bool visible) {
   t_PlatformRef window = existing("t_WindowTitleVisible", n);
   if (!window) return;
   if (graphic(n) && t_MemoryInitDone.load()) recordOf(n).TitleHeight = visible ? t_TitleBarHeight.load() : 0;
-  app_Platform().runOnUi([&] { app_Platform().setTitleBarShown(window, visible); });
+  platform_Current().runOnUi([&] { platform_Current().setTitleBarShown(window, visible); });
 }
 
-t_PlatformRef t_TextViewOf(Int n) { return app_Platform().textViewOf(static_cast<int>(n)); }
+t_PlatformRef t_TextViewOf(Int n) { return platform_Current().textViewOf(static_cast<int>(n)); }
 
 void t_WindowVisible(Int n, bool visible) {
   t_PlatformRef window = existing("t_WindowVisible", n);
   if (!window) return;
-  Platform& platform = app_Platform();
+  Platform& platform = platform_Current();
   if (n >= 8 && n <= 10) {
     static constexpr const char* kMissing[3] = {
         "t_WindowVisible: Pasteboard window is nil, resource undefined.",
@@ -165,11 +172,29 @@ void t_WindowFront(Int n) {
   t_PlatformRef window = existing("t_WindowFront", n);
   if (!window) return;
   t_WindowVisible(n, true);
-  app_Platform().runOnUi([&] { app_Platform().makeKey(window); });
+  platform_Current().runOnUi([&] { platform_Current().makeKey(window); });
 }
 
 void t_WindowCenter(Int n) {
   t_PlatformRef window = existing("t_WindowCenter", n);
   if (!window) return;
-  app_Platform().runOnUi([&] { app_Platform().center(window); });
+  platform_Current().runOnUi([&] { platform_Current().center(window); });
+}
+
+void t_QuitProgram(uint8_t window) {
+  u_Diag("t_QuitProgram: Quitting current thread", false);
+  if (t_WindowOf(window)) {
+    t_FullArea(window);
+    t_CursorEnd(window);
+    t_Htab(window, 1);
+    t_DisplayMode(window, 0);
+    t_Normal(window);
+    t_Color(window, 1);
+    t_Print(window, std::string("(Programm Ende)"));
+    t_WindowUpdate(window, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    u_Diag(" with message in window #" + std::to_string(window), false);
+  }
+  u_Diag(".");
+  pthread_exit(nullptr);
 }

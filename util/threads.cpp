@@ -1,4 +1,4 @@
-#include "app/threads.h"
+#include "util/threads.h"
 
 #include <pthread.h>
 #include <unistd.h>
