@@ -1,14 +1,14 @@
 #include "app/delegate.h"
 
-#include "platform/platform.h"
 #include "app/program.h"
-#include "util/threads.h"
-#include "terminal/windows.h"
 #include "files/file_access.h"
-#include "terminal/events.h"
 #include "monitor/program.h"
+#include "platform/platform.h"
+#include "terminal/events.h"
 #include "terminal/image.h"
+#include "terminal/windows.h"
 #include "util/diag.h"
+#include "util/threads.h"
 
 namespace {
 constexpr Int kProgramStack = 0x40000000;  // the monitor may recurse deeply

@@ -11,10 +11,10 @@
 #include <memory>
 #include <string>
 
-#include "platform/platform.h"
-#include "terminal/events.h"
 #include "input/keys.h"
+#include "platform/platform.h"
 #include "terminal/check.h"
+#include "terminal/events.h"
 #include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/readback.h"

@@ -3,16 +3,16 @@
 #include <unicode/utf8.h>
 
 #include "platform/platform.h"
-#include "util/threads.h"
-#include "terminal/windows.h"
 #include "terminal/events.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
 #include "terminal/window.h"
+#include "terminal/windows.h"
 #include "util/clock.h"
 #include "util/diag.h"
 #include "util/services.h"
 #include "util/text.h"
+#include "util/threads.h"
 
 std::vector<t_MenuAction> t_MenuActions;
 std::mutex t_MenuActionsLock;

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "terminal/events.h"
 #include "terminal/check.h"
+#include "terminal/events.h"
 #include "terminal/glyph.h"
 #include "terminal/window.h"
 #include "util/bytes.h"

@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "platform/platform.h"
-#include "util/threads.h"
-#include "terminal/windows.h"
 #include "terminal/window.h"
+#include "terminal/windows.h"
 #include "util/clock.h"
 #include "util/diag.h"
 #include "util/services.h"
+#include "util/threads.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/platform.h"
 #include "app/qt/qt_menus.h"
 #include "app/qt/qt_windows.h"
+#include "platform/platform.h"
 
 class QAction;
 class QObject;

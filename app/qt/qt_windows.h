@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "menus/menus.h"
+#include "platform/platform.h"
 #include "terminal/image.h"
 
 class QLabel;

@@ -6,10 +6,10 @@
 
 #include "app/headless/headless_platform.h"
 #include "app/program.h"
-#include "terminal/windows.h"
-#include "terminal/events.h"
 #include "menus/menus.h"
+#include "terminal/events.h"
 #include "terminal/readback.h"
+#include "terminal/windows.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
 

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "app/headless/headless_platform.h"
-#include "terminal/windows.h"
 #include "input/event_handlers.h"
+#include "terminal/windows.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "terminal/events.h"
 #include "memory/mmu.h"
 #include "monitor/program.h"
+#include "terminal/events.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 

@@ -19,10 +19,10 @@
 #include <thread>
 
 #include "app/qt/qt_app.h"
-#include "terminal/windows.h"
-#include "terminal/events.h"
 #include "input/event_handlers.h"
+#include "terminal/events.h"
 #include "terminal/output.h"
+#include "terminal/windows.h"
 #include "tests/qt/qt_fixture.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

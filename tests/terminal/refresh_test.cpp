@@ -11,12 +11,12 @@
 #include <thread>
 
 #include "app/headless/headless_platform.h"
-#include "util/threads.h"
 #include "terminal/init.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
 #include "util/clock.h"
+#include "util/threads.h"
 
 namespace {
 
