@@ -230,7 +230,7 @@ Bytes getbinaryfromfile(const std::string& path) {
 
 void initqxtools() {
   u_Diag("initqxtools: Start.");
-  u_FillHexTables();
+  // The hex tables of the utilities are made by the compiler: nothing to fill.
   ::srandom(static_cast<unsigned>(std::time(nullptr) & 0x7FFFFFFF));
   u_Diag("initqxtools: End.");
 }

@@ -42,5 +42,5 @@ std::string getstringfromfile(const std::string& path);
 // The file's bytes; empty if it cannot be read.
 Bytes getbinaryfromfile(const std::string& path);
 
-// Fills the hex tables and seeds the C library's random generator.
+// Seeds the C library's random generator, between its two diagnostic lines.
 void initqxtools();

@@ -7,11 +7,17 @@
 #include "util/types.h"
 
 // '0123456789ABCDEF' and the digit value of every byte (-1 for non-digits).
-// Filled by initqxtools; they hold their values from process start as well,
-// so nothing can observe them empty.
-extern std::array<uint8_t, 16> u_HexDigits;
-extern std::array<Int, 256> u_HexValues;
-void u_FillHexTables();
+// Made by the compiler, so they hold their values before anything runs.
+inline constexpr std::array<uint8_t, 16> u_HexDigits = {'0', '1', '2', '3', '4', '5', '6', '7',
+                                                        '8', '9', 'A', 'B', 'C', 'D', 'E', 'F'};
+inline constexpr std::array<Int, 256> u_HexValues = [] {
+  std::array<Int, 256> values{};
+  for (auto& v : values) v = -1;
+  for (int c = '0'; c <= '9'; ++c) values[c] = c - '0';
+  for (int c = 'A'; c <= 'F'; ++c) values[c] = c - 'A' + 10;
+  for (int c = 'a'; c <= 'f'; ++c) values[c] = c - 'a' + 10;
+  return values;
+}();
 
 // Writes the low `digits` hex digits of v to out (upper case) and returns the
 // position after them. The writer behind every operation below.
@@ -33,7 +39,8 @@ std::string u_HexByte(Int v);     // 2 digits of v & 0xFF
 std::string u_HexWord(Int v);     // 4 digits of v & 0xFFFF
 std::string u_HexAddress(Int v);  // 6 digits of v & 0xFFFFFF
 std::string u_HexLong(Int v);     // 8 digits of v & 0xFFFFFFFF
-std::string u_HexLongString(Int v);
+// The String callers' name for the same eight digits.
+inline constexpr auto& u_HexLongString = u_HexLong;
 std::string u_Hex40(Int v);   // 10 digits of v & 0xFFFFFFFFFF
 std::string u_HexQuad(Int v);  // all 16 digits
 std::string u_HexMin(Int v);   // fewest digits, v read as unsigned
