@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "memory/mmu.h"
@@ -7,6 +8,7 @@
 #include "terminal/events.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
+#include "tests/support/page_table.h"
 
 namespace {
 
@@ -15,20 +17,16 @@ class MmuTest : public testing::Test {
   void SetUp() override {
     DiagCapture quiet;
     cpu_MonitorPrepareMemory();
+    map_.emplace();
   }
-  // Maps one region for a test and clears its entries afterwards.
+  // Maps one region for a test; the monitor's map comes back afterwards.
   void mapRegion(Int index, Int size, Int start) {
     DiagCapture quiet;
+    map_->keep(start >> mmu_PageBits, size >> mmu_PageBits);
     ASSERT_TRUE(mmu_AllocateHardware(index, size, start));
-    mapped_.push_back({start >> mmu_PageBits, size >> mmu_PageBits});
-  }
-  void TearDown() override {
-    for (const auto& [first, count] : mapped_)
-      for (Int i = 0; i < count; ++i) mmu_PageTable()[first + i] = 0;
   }
 
- private:
-  std::vector<std::pair<Int, Int>> mapped_;
+  std::optional<ScopedPageTable> map_;
 };
 
 TEST_F(MmuTest, AddressesOutsideTheVirtualRangeAnswerMinusOneWithTheirDiagnostic) {
@@ -79,16 +77,13 @@ TEST_F(MmuTest, BytesAndWordsRoundTripBigEndian) {
 }
 
 TEST_F(MmuTest, MissingRightsAnswerMinusTwoAndUnmappedKindsMinusOne) {
-  uint32_t* table = mmu_PageTable();
-  const uint32_t saved = table[0x70];
-  table[0x70] = 0x31 | (0x70 << 8);  // main memory, user rights only
+  map_->set(0x70, 0x31 | (0x70 << 8));  // main memory, user rights only
   EXPECT_EQ(mmu_GetByte(0x7000, 1), -2);
   EXPECT_EQ(mmu_GetWord(0x7000, 1), -2);
   EXPECT_EQ(mmu_SetByte(0x7000, 0, 1), -2);
   EXPECT_EQ(mmu_GetByte(0x7000, 0), 255);
-  table[0x70] = 0x06 | 0xF0 | (0x70 << 8);  // kind 6: unmapped even with every right
+  map_->set(0x70, 0x06 | 0xF0 | (0x70 << 8));  // kind 6: unmapped even with every right
   EXPECT_EQ(mmu_GetByte(0x7000, 1), -1);
-  table[0x70] = saved;
 }
 
 TEST_F(MmuTest, PageTableViewReadsEntriesBigEndianAndCannotBeWritten) {
@@ -111,12 +106,12 @@ TEST_F(MmuTest, RomIsWritableThroughItsPagesAndStartsAsFF) {
 TEST_F(MmuTest, AllocateHardwarePrintsOneLinePerPageAndRefusesBadRegions) {
   {
     DiagCapture diag;
+    map_->keep(0x40000, 2);
     ASSERT_TRUE(mmu_AllocateHardware(5, 0x200, 0x4000000));
     EXPECT_EQ(diag.text(),
               "mmu_AllocateHardware: io_memory start = $4000000, Index #0, page 040000/2 set with io_memory.\n"
               "mmu_AllocateHardware: io_memory start = $4000000, Index #1, page 040001/2 set with io_memory.\n");
     EXPECT_EQ(mmu_PageTable()[0x40001], 0x1C5u);
-    mmu_PageTable()[0x40000] = mmu_PageTable()[0x40001] = 0;
   }
   struct Refusal {
     Int index, size, start;
@@ -141,9 +136,10 @@ TEST_F(MmuTest, AllocateHardwarePrintsOneLinePerPageAndRefusesBadRegions) {
 }
 
 TEST_F(MmuTest, InitDiagnosticsAndRefusals) {
-  const Int workingTop = mmu_topCPU;
-  mmu_topCPU = 0x3FFFFFF;  // the default, as the monitor start-up meets it
   {
+    ScopedPageTable map;
+    map.keep(0, 0x40001);
+    mmu_topCPU = 0x3FFFFFF;  // the default, as the monitor start-up meets it
     DiagCapture diag;
     EXPECT_TRUE(mmu_Init(6, 8));
     EXPECT_EQ(diag.text(),
@@ -151,10 +147,7 @@ TEST_F(MmuTest, InitDiagnosticsAndRefusals) {
               "mmu_Init: Available Memory: 262.144 pages cpu_memory (256 pages initialized), CPU68QX64\n"
               "mmu_Init: CPU-Memory:       0000000000-0003FFFFFF\n");
     EXPECT_EQ(mmu_PageTable()[0x40000], 0x40000F1u);
-    mmu_PageTable()[0x40000] = 0;
-    for (Int page = 0x10000; page < 0x40000; ++page) mmu_PageTable()[page] = 0;
   }
-  mmu_topCPU = workingTop;
   struct Refusal {
     uint8_t cpu;
     Int pageBits;
@@ -176,6 +169,7 @@ TEST_F(MmuTest, InitDiagnosticsAndRefusals) {
 }
 
 TEST_F(MmuTest, TerminalPagesAnswerMinusOneUntilTheVideoMemoryExists) {
+  map_->keep(0, 0x10000);
   {
     DiagCapture diag;
     ASSERT_TRUE(mmu_Init(5, 8));  // the whole first 16 MB becomes t_memory
@@ -192,7 +186,6 @@ TEST_F(MmuTest, TerminalPagesAnswerMinusOneUntilTheVideoMemoryExists) {
   EXPECT_EQ(mmu_SetByte(0x1234, 7, 1), 0);
   EXPECT_EQ(t_memory.load()[0x1234], 7);
   t_memory.load()[0x1234] = 0xFF;
-  for (Int page = 0; page < 0x10000; ++page) mmu_PageTable()[page] = 0;
 }
 
 TEST_F(MmuTest, DeviceSlotsRunTheirHandlers) {

@@ -8,6 +8,7 @@
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "tests/support/capture.h"
+#include "tests/support/page_table.h"
 
 namespace {
 
@@ -161,10 +162,9 @@ TEST_F(MonitorTest, FailedReadsShowTheirCodes) {
             "cpu_Monitor_46: Set cpu_MonitorParam2 = $FFFFFFFF\n"
             "cpu_Monitor_20: Dump endadr = $100000000\n"
             "mmu_GetByte: Address not in virtual address range ($0000000100000000)\n");
-  uint32_t* table = mmu_PageTable();
-  table[0x70] = 0x31 | (0x70 << 8);  // user rights only: supervisor reads are denied
+  ScopedPageTable map;
+  map.set(0x70, 0x31 | (0x70 << 8));  // user rights only: supervisor reads are denied
   EXPECT_EQ(run("7000"), "\r" + dumpLine("0000007000", "PV ", "\x7F"));
-  table[0x70] = 0xF1 | (0x70 << 8);
 }
 
 TEST_F(MonitorTest, StoreSplitsValuesIntoBytesKeepingLeadingZeros) {
