@@ -63,7 +63,7 @@ constexpr const char* kBitNames[4] = {"BTST", "BCHG", "BCLR", "BSET"};
 void moves() {
   const Int code = F(2) <= 2 ? F(2) : 3;
   mnemonic("MOVES%.");
-  cpu_DisText += kSizeLetter[code];
+  append(kSizeLetter[code]);
   cpu_DisPad();
   if ((F(1) >= 2 && F(1) != 7) || (F(1) == 7 && F(0) < 2))
     cpu_DisEA(-1, -1, kSizeBytes[code]);
@@ -92,7 +92,7 @@ void cpu_DisBitImm() {
       case 4: {
         mnemonicPadded(kBitNames[F(2) & 3]);
         append("#");
-        appendHex(cpu_DisText, nextWord() & 0xFF);
+        appendHex(nextWord() & 0xFF);
         append(",");
         cpu_DisEA(-1, -1, 1);
         return;
@@ -103,12 +103,12 @@ void cpu_DisBitImm() {
       default: {
         const Int code = sizeCode();
         mnemonic(kImmediateNames[F(3)]);
-        cpu_DisText += '.';
-        cpu_DisText += kSizeLetter[code];
+        append('.');
+        append(kSizeLetter[code]);
         cpu_DisPad();
         const Int size = kSizeBytes[code];
         append("#");
-        appendHex(cpu_DisText, immediate(size));
+        appendHex(immediate(size));
         append(",");
         cpu_DisEA(-1, -1, size);
         return;
@@ -128,12 +128,12 @@ void cpu_DisBitImm() {
   if (B(7)) {
     appendReg('D', F(3));
     append(",");
-    appendHex(cpu_DisText, w);
+    appendHex(w);
     append("(");
     appendReg('A', F(0));
     append(")");
   } else {
-    appendHex(cpu_DisText, w);
+    appendHex(w);
     append("(");
     appendReg('A', F(0));
     append("),");
@@ -278,7 +278,7 @@ void misc_JsrJmp() {
 void misc_Trap() {
   mnemonicPadded("TRAP");
   append("#");
-  appendHex(cpu_DisText, fieldWord() & 15);
+  appendHex(fieldWord() & 15);
 }
 
 void misc_Link() {
@@ -286,7 +286,7 @@ void misc_Link() {
   mnemonicPadded("LINK");
   appendReg('A', an);
   append(",#");
-  appendHex(cpu_DisText, nextWord());
+  appendHex(nextWord());
 }
 
 void misc_Unlk() {
@@ -321,7 +321,7 @@ void misc_Control() {
   }
   mnemonicPadded(row.name);
   append("#");
-  appendHex(cpu_DisText, nextWord());
+  appendHex(nextWord());
 }
 
 // mask, match, handler: the first row whose (word & mask) == match decides.
@@ -379,7 +379,7 @@ void cpu_DisQuick() {
     const Int quick = F(3) == 0 ? 8 : F(3);
     const Int size = sizedMnemonic(B(8) ? "SUBQ" : "ADDQ", sizeCode());
     append("#");
-    appendHex(cpu_DisText, quick);
+    appendHex(quick);
     append(",");
     cpu_DisEA(-1, -1, size);
     return;
@@ -396,7 +396,7 @@ void cpu_DisQuick() {
   append(",");
   const Int at = cpu_DisAddr;
   const Int w = nextWord();
-  appendHex(cpu_DisText, at + (w >= 0x8000 ? w - 0x10000 : w));
+  appendHex(at + (w >= 0x8000 ? w - 0x10000 : w));
 }
 
 void cpu_DisBranch() {
@@ -419,20 +419,20 @@ void cpu_DisBranch() {
   }
   cpu_DisComment.assign("{");
   if (d < 0) {
-    cpu_DisComment += '-';
+    append(cpu_DisComment, '-');
     appendHex(cpu_DisComment, -d);
   } else if (d > 0) {
-    cpu_DisComment += '+';
+    append(cpu_DisComment, '+');
     appendHex(cpu_DisComment, d);
   } else if (zeroWord) {
-    cpu_DisComment += "00";
+    append(cpu_DisComment, "00");
   }
-  cpu_DisComment += '}';
+  append(cpu_DisComment, '}');
   cpu_DisCond();
   cpu_DisText.insert(0, "B");
   append(suffix);
   cpu_DisPad();
-  appendHex(cpu_DisText, target);
+  appendHex(target);
 }
 
 void cpu_DisMoveq() {
@@ -443,7 +443,7 @@ void cpu_DisMoveq() {
   const Int dn = F(3);
   mnemonicPadded("MOVEQ");
   append("#");
-  appendHex(cpu_DisText, fieldWord() & 0xFF);
+  appendHex(fieldWord() & 0xFF);
   append(",");
   appendReg('D', dn);
 }
@@ -532,7 +532,7 @@ void cpu_DisShift() {
       appendReg('D', F(3));
     else {
       append("#");
-      appendHex(cpu_DisText, F(3) == 0 ? 8 : F(3));
+      appendHex(F(3) == 0 ? 8 : F(3));
     }
     append(",");
     appendReg('D', F(0));

@@ -2,6 +2,7 @@
 // Helpers shared by the decoder's files; not part of the subsystem's interface.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "disassembler/disassembler.h"
 
@@ -21,14 +22,26 @@ Int nextWord();
 // Immediate data of a size in bytes: a byte keeps the low 8 bits of its word,
 // a long is two words high half first, size 0 takes one whole word.
 Int immediate(Int size);
-// Appends hex digits of value as cpu_DisHex gives them.
-void appendHex(std::string& text, Int value, int minimum = 0);
-// Appends a letter and a register digit ("D3").
-inline void appendReg(char letter, Int n) {
-  cpu_DisText += letter;
-  cpu_DisText += static_cast<char>('0' + (n & 7));
+
+// The writers of every operand and figure. Each appends to the text it is given
+// (the instruction field or the comment); the forms without one write the
+// instruction field.
+
+// Hex digits of value as cpu_DisHex gives them, at least `minimum` of them.
+void appendHex(std::string& out, Int value, int minimum = 0);
+// A letter and a register digit ("D3").
+inline void appendReg(std::string& out, char letter, Int n) {
+  out += letter;
+  out += static_cast<char>('0' + (n & 7));
 }
-inline void append(const char* text) { cpu_DisText += text; }
+inline void append(std::string& out, std::string_view text) { out += text; }
+inline void append(std::string& out, char c) { out += c; }
+
+inline void appendHex(Int value, int minimum = 0) { appendHex(cpu_DisText, value, minimum); }
+inline void appendReg(char letter, Int n) { appendReg(cpu_DisText, letter, n); }
+inline void append(std::string_view text) { append(cpu_DisText, text); }
+inline void append(char c) { append(cpu_DisText, c); }
+
 // Starts the instruction field with a mnemonic.
 inline void mnemonic(const char* name) { cpu_DisText.assign(name); }
 // Mnemonic, then the mnemonic column.

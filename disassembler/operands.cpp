@@ -54,7 +54,7 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
       append(")");
       return size;
     case 5:
-      appendHex(cpu_DisText, nextWord());
+      appendHex(nextWord());
       append("(");
       appendReg('A', reg);
       append(")");
@@ -67,22 +67,22 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
   }
   switch (reg) {
     case 0:  // absolute short
-      appendHex(cpu_DisText, nextWord());
+      appendHex(nextWord());
       return 2;
     case 1: {  // absolute long; a faulting word counts as -1
       const Int high = nextWord();
-      appendHex(cpu_DisText, u_WrapAdd(u_WrapMul(high, 65536), nextWord()));
+      appendHex(u_WrapAdd(u_WrapMul(high, 65536), nextWord()));
       return 4;
     }
     case 2: {  // PC with displacement: the raw word, the target as comment
       const Int at = cpu_DisAddr;
       const Int d16 = nextWord();
       append("(");
-      appendHex(cpu_DisText, d16);
+      appendHex(d16);
       append(",PC)");
       cpu_DisComment.assign("{");
       appendHex(cpu_DisComment, at + signed16(d16));
-      cpu_DisComment += '}';
+      append(cpu_DisComment, '}');
       return 0;
     }
     case 3:
@@ -94,7 +94,7 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
         return size;
       }
       append("#");
-      appendHex(cpu_DisText, immediate(size));
+      appendHex(immediate(size));
       return size;
     default:
       append("?EA?");
@@ -110,7 +110,7 @@ void cpu_DisIndexed(Int reg) {
   Int d = u_HexValues[static_cast<uint8_t>(s[s.size() - 2])] * 16 + u_HexValues[static_cast<uint8_t>(s.back())];
   if (d >= 128) d -= 256;
   if (d < 0) append("-");
-  appendHex(cpu_DisText, d < 0 ? -d : d);
+  appendHex(d < 0 ? -d : d);
   append("(");
   if (reg == 8)
     append("PC");
@@ -133,16 +133,16 @@ void cpu_DisRegList(Int mask) {
     if (!((mask >> i) & 1)) continue;
     const bool high = i >= 8;
     if (!high && !lowWritten) {
-      cpu_DisText += lowLetter;
+      append(lowLetter);
       lowWritten = true;
     }
     if (high && !highWritten) {
       if (lowWritten) append(",");
-      cpu_DisText += highLetter;
+      append(highLetter);
       highWritten = true;
     }
     const int digit = predecrement ? 7 - (i & 7) : (i & 7);
-    cpu_DisText += static_cast<char>('0' + digit);
+    append(static_cast<char>('0' + digit));
   }
   append(">");
 }

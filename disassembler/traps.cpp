@@ -104,10 +104,10 @@ void cpu_DisLineA() {
                     0x1FF;
   const Int kind = cpu_TrapKind[static_cast<size_t>(index)];
   dis::mnemonicPadded(kTrapMnemonics[kind >= 0 && kind <= 2 ? kind : 0]);
-  cpu_DisText += digits;
+  dis::append(digits);
   const std::string& name = cpu_TrapName[static_cast<size_t>(index)];
   if (name.empty()) return;
-  cpu_DisText += " (";
-  cpu_DisText += name;
-  cpu_DisText += ')';
+  dis::append(" (");
+  dis::append(name);
+  dis::append(')');
 }
