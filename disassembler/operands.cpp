@@ -1,6 +1,5 @@
 #include "disassembler/disassembler.h"
 #include "disassembler/internal.h"
-#include "util/hex.h"
 
 using namespace dis;
 
@@ -103,11 +102,10 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
 }
 
 void cpu_DisIndexed(Int reg) {
-  const Int x = nextWord();
-  // The digits as four-digit hex text: a fault code shows all sixteen, so its
-  // low byte and first digit are those of the text, not of a word.
-  const std::string s = cpu_DisHex(x, 4);
-  Int d = u_HexValues[static_cast<uint8_t>(s[s.size() - 2])] * 16 + u_HexValues[static_cast<uint8_t>(s.back())];
+  // A fault code (-1, -2) reads as the word FFFF or FFFE, whose low byte, bit 11
+  // and top digit are those of the fault code's own sixteen hex digits.
+  const Int x = nextWord() & 0xFFFF;
+  Int d = x & 0xFF;
   if (d >= 128) d -= 256;
   if (d < 0) append("-");
   appendHex(d < 0 ? -d : d);
@@ -116,7 +114,7 @@ void cpu_DisIndexed(Int reg) {
     append("PC");
   else
     appendReg('A', reg);
-  const Int k = u_HexValues[static_cast<uint8_t>(s[0])];
+  const Int k = x >> 12;
   append(",");
   appendReg(k < 8 ? 'D' : 'A', k);
   append((x >> 11) & 1 ? ".L)" : ".W)");
