@@ -1,6 +1,5 @@
 #include "disassembler/disassembler.h"
 #include "disassembler/internal.h"
-#include "util/text.h"
 
 using namespace dis;
 
@@ -62,26 +61,24 @@ constexpr const char* kBitNames[4] = {"BTST", "BCHG", "BCLR", "BSET"};
 
 void moves() {
   const Int code = F(2) <= 2 ? F(2) : 3;
+  const bool alterableMemory = (F(1) >= 2 && F(1) != 7) || (F(1) == 7 && F(0) < 2);
+  // The address's extension words are read before the register word.
+  const std::string ea = alterableMemory ? operandText([code] { cpu_DisEA(-1, -1, kSizeBytes[code]); }) : "?EA?";
+  cpu_DisFetch();  // the register word, split into the fields
+  const char letter = F(5) ? 'A' : 'D';
+  const Int n = F(4);
   mnemonic("MOVES%.");
   append(kSizeLetter[code]);
   cpu_DisPad();
-  if ((F(1) >= 2 && F(1) != 7) || (F(1) == 7 && F(0) < 2))
-    cpu_DisEA(-1, -1, kSizeBytes[code]);
-  else
-    append("?EA?");
-  cpu_DisFetch();  // the extension word, split into the fields
-  std::string reg{F(5) ? 'A' : 'D', static_cast<char>('0' + F(4))};
-  if ((F(3) & 4) == 0) {  // bit 11 clear: memory to register
+  if (F(3) & 4) {  // bit 11: register to memory
+    appendReg(letter, n);
     append(",");
-    cpu_DisText += reg;
-    return;
+    append(ea);
+  } else {
+    append(ea);
+    append(",");
+    appendReg(letter, n);
   }
-  const Int p = u_InStr(cpu_DisText, " ", 1);
-  const std::string rest = u_MidFrom(cpu_DisText, p);
-  const size_t first = rest.find_first_not_of(" \t");
-  const size_t last = rest.find_last_not_of(" \t");
-  const std::string trimmed = first == std::string::npos ? "" : rest.substr(first, last - first + 1);
-  cpu_DisText = u_Left(cpu_DisText, p) + reg + "," + trimmed;
 }
 
 }  // namespace
@@ -385,8 +382,8 @@ void cpu_DisQuick() {
     return;
   }
   const bool decrementAndBranch = F(1) == 1;
-  cpu_DisCond();
-  cpu_DisText.insert(0, decrementAndBranch ? "DB" : "S");
+  mnemonic(decrementAndBranch ? "DB" : "S");
+  append(conditionName());
   cpu_DisPad();
   if (!decrementAndBranch) {
     cpu_DisEA(-1, -1, 1);
@@ -417,7 +414,8 @@ void cpu_DisBranch() {
     suffix = ".W";
     zeroWord = w == 0;
   }
-  cpu_DisComment.assign("{");
+  cpu_DisComment.clear();
+  append(cpu_DisComment, '{');
   if (d < 0) {
     append(cpu_DisComment, '-');
     appendHex(cpu_DisComment, -d);
@@ -428,8 +426,8 @@ void cpu_DisBranch() {
     append(cpu_DisComment, "00");
   }
   append(cpu_DisComment, '}');
-  cpu_DisCond();
-  cpu_DisText.insert(0, "B");
+  mnemonic("B");
+  append(conditionName());
   append(suffix);
   cpu_DisPad();
   appendHex(target);

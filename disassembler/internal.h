@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "disassembler/disassembler.h"
 
@@ -42,6 +43,16 @@ inline void appendReg(char letter, Int n) { appendReg(cpu_DisText, letter, n); }
 inline void append(std::string_view text) { append(cpu_DisText, text); }
 inline void append(char c) { append(cpu_DisText, c); }
 
+// What emit writes, run on an empty instruction field; the field is left as it
+// was. Operands that are not written in the order they are read are composed
+// with it first.
+template <class Emit>
+std::string operandText(Emit emit) {
+  std::string saved = std::exchange(cpu_DisText, {});
+  emit();
+  return std::exchange(cpu_DisText, std::move(saved));
+}
+
 // Starts the instruction field with a mnemonic.
 inline void mnemonic(const char* name) { cpu_DisText.assign(name); }
 // Mnemonic, then the mnemonic column.
@@ -56,5 +67,7 @@ constexpr char kSizeLetter[] = {'B', 'W', 'L', '?'};
 constexpr Int kSizeBytes[] = {1, 2, 4, 0};
 // Appends ".W" or ".L" for the width code of an address operand.
 void appendWidth(Int width);
+// The condition of Bcc, DBcc and Scc (bits 8-11) as cpu_DisCond names it.
+const char* conditionName();
 
 }  // namespace dis

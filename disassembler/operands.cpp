@@ -79,7 +79,8 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
       append("(");
       appendHex(d16);
       append(",PC)");
-      cpu_DisComment.assign("{");
+      cpu_DisComment.clear();
+      append(cpu_DisComment, '{');
       appendHex(cpu_DisComment, at + signed16(d16));
       append(cpu_DisComment, '}');
       return 0;
@@ -152,11 +153,12 @@ Int cpu_DisSize(Int code) {
   return kSizeBytes[index];
 }
 
-void cpu_DisCond() {
+const char* dis::conditionName() {
   const Int k = B(8) + 2 * F(3);
-  const char* name = kConditions[k];
-  if (k == 0 && group() == 6) name = "RA";
-  if (k == 1 && group() == 6) name = "SR";
-  else if (k == 1 && F(1) == 1) name = "RA";
-  mnemonic(name);
+  if (k == 0 && group() == 6) return "RA";
+  if (k == 1 && group() == 6) return "SR";
+  if (k == 1 && F(1) == 1) return "RA";
+  return kConditions[k];
 }
+
+void cpu_DisCond() { mnemonic(conditionName()); }
