@@ -12,8 +12,18 @@ namespace dis {
 // Field accessors of the last word fetched.
 inline Int F(int i) { return cpu_DisField[static_cast<size_t>(i)]; }
 inline Int B(int i) { return cpu_DisBit[static_cast<size_t>(i)]; }
+// The opcode fields by what they hold in most groups.
+inline Int eaMode() { return F(1); }  // bits 3-5: effective address mode
+inline Int eaReg() { return F(0); }   // bits 0-2: effective address register
+inline Int reg0() { return F(0); }    // bits 0-2 of forms with a plain register there
+inline Int reg9() { return F(3); }    // bits 9-11: the other register
+inline Int opMode() { return F(2); }  // bits 6-8
+// Bit 8: "Dn,<ea>" rather than "<ea>,Dn", or a shift to the left.
+inline bool direction() { return B(8) != 0; }
 // Bits 6-7: the size code of most groups.
-inline Int sizeCode() { return F(2) & 3; }
+inline Int sizeCode() { return opMode() & 3; }
+// Bits 9-11 of ADDQ, SUBQ and a shift count: 1 to 8, 0 standing for 8.
+inline Int quickData() { return F(3) == 0 ? 8 : F(3); }
 // The word the fields came from (a fault code comes back as the word it splits like).
 inline Int fieldWord() { return F(0) | F(1) << 3 | F(2) << 6 | F(3) << 9 | F(4) << 12 | F(5) << 15; }
 inline Int group() { return 8 * F(5) + F(4); }

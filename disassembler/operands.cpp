@@ -28,8 +28,8 @@ Int dis::immediate(Int size) {
 }
 
 Int cpu_DisEA(Int mode, Int reg, Int size) {
-  if (mode < 0) mode = F(1);
-  if (reg < 0) reg = F(0);
+  if (mode < 0) mode = eaMode();
+  if (reg < 0) reg = eaReg();
   switch (mode) {
     case 0:
       appendReg('D', reg);
@@ -122,7 +122,7 @@ void cpu_DisIndexed(Int reg) {
 }
 
 void cpu_DisRegList(Int mask) {
-  const bool predecrement = F(1) == 4;
+  const bool predecrement = eaMode() == 4;
   const char lowLetter = predecrement ? 'A' : 'D';
   const char highLetter = predecrement ? 'D' : 'A';
   append("<");
@@ -147,18 +147,18 @@ void cpu_DisRegList(Int mask) {
 }
 
 Int cpu_DisSize(Int code) {
-  if (code == -1) code = F(2);
+  if (code == -1) code = opMode();
   const Int index = (code >= 0 && code <= 2) ? code : 3;
   append(kSizeSuffix[index]);
   return kSizeBytes[index];
 }
 
 const char* dis::conditionName() {
-  const Int k = B(8) + 2 * F(3);
-  if (k == 0 && group() == 6) return "RA";
-  if (k == 1 && group() == 6) return "SR";
-  if (k == 1 && F(1) == 1) return "RA";
-  return kConditions[k];
+  const Int condition = B(8) + 2 * F(3);  // bits 8-11
+  if (condition == 0 && group() == 6) return "RA";
+  if (condition == 1 && group() == 6) return "SR";
+  if (condition == 1 && eaMode() == 1) return "RA";  // DBF is listed as DBRA
+  return kConditions[condition];
 }
 
 void cpu_DisCond() { mnemonic(conditionName()); }
