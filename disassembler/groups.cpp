@@ -60,16 +60,13 @@ constexpr const char* kImmediateNames[8] = {"ORI", "ANDI", "SUBI", "ADDI", nullp
 constexpr const char* kBitNames[4] = {"BTST", "BCHG", "BCLR", "BSET"};
 
 void moves() {
-  const Int code = F(2) <= 2 ? F(2) : 3;
+  const Int size = sizedMnemonic("MOVES%", sizeCode());
   const bool alterableMemory = (eaMode() >= 2 && eaMode() != 7) || (eaMode() == 7 && eaReg() < 2);
   // The address's extension words are read before the register word.
-  const std::string ea = alterableMemory ? operandText([code] { cpu_DisEA(-1, -1, kSizeBytes[code]); }) : "?EA?";
+  const std::string ea = alterableMemory ? operandText([size] { cpu_DisEA(-1, -1, size); }) : "?EA?";
   cpu_DisFetch();  // the register word, split into the fields
   const char letter = F(5) ? 'A' : 'D';
   const Int n = F(4);
-  mnemonic("MOVES%.");
-  append(kSizeLetter[code]);
-  cpu_DisPad();
   if (F(3) & 4) {  // bit 11: register to memory
     appendReg(letter, n);
     append(",");
@@ -99,12 +96,7 @@ void cpu_DisBitImm() {
         moves();
         return;
       default: {
-        const Int code = sizeCode();
-        mnemonic(kImmediateNames[operation]);
-        append('.');
-        append(kSizeLetter[code]);
-        cpu_DisPad();
-        const Int size = kSizeBytes[code];
+        const Int size = sizedMnemonic(kImmediateNames[operation], sizeCode());
         append("#");
         appendHex(immediate(size));
         append(",");

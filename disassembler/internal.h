@@ -70,10 +70,8 @@ inline void mnemonicPadded(const char* name) {
   mnemonic(name);
   cpu_DisPad();
 }
-// ".B", ".W" or ".L" for size codes 0-2, ".?" otherwise; answers the byte size.
+// Suffix and operand bytes of size codes 0-2; index 3 stands for any other code.
 constexpr const char* kSizeSuffix[] = {".B", ".W", ".L", ".?"};
-// The letter of a size code as written after "." ("?" for 3).
-constexpr char kSizeLetter[] = {'B', 'W', 'L', '?'};
 constexpr Int kSizeBytes[] = {1, 2, 4, 0};
 // Appends ".W" or ".L" for the width code of an address operand.
 void appendWidth(Int width);
