@@ -1,6 +1,5 @@
 #include "disassembler/disassembler.h"
 #include "disassembler/internal.h"
-#include "util/text.h"
 
 using namespace dis;
 
@@ -17,23 +16,23 @@ Int sizedMnemonic(const char* name, Int code) {
 
 // "Dy,Dx" or "-(Ay),-(Ax)" of ABCD, SBCD, ADDX and SUBX.
 void registerPairOperands() {
-  if (B(3) == 0) {
-    appendReg('D', F(0));
+  if (B(3) == 0) {  // register form
+    appendReg('D', reg0());
     append(",");
-    appendReg('D', F(3));
+    appendReg('D', reg9());
   } else {
     append("-(");
-    appendReg('A', F(0));
+    appendReg('A', reg0());
     append("),-(");
-    appendReg('A', F(3));
+    appendReg('A', reg9());
     append(")");
   }
 }
 
-// "Dn,<ea>" when bit 8 is set, else "<ea>,Dn" (OR, AND, ADD, SUB).
+// "Dn,<ea>" or "<ea>,Dn" by the direction bit (OR, AND, ADD, SUB).
 void dataRegisterAndEA(Int size) {
-  const Int dn = F(3);
-  if (B(8)) {
+  const Int dn = reg9();
+  if (direction()) {
     appendReg('D', dn);
     append(",");
     cpu_DisEA(-1, -1, size);
@@ -46,7 +45,7 @@ void dataRegisterAndEA(Int size) {
 
 // "<ea>,Dn" of CHK, DIVx, MULx, CMP and the like.
 void eaToRegister(Int size, char letter) {
-  const Int n = F(3);
+  const Int n = reg9();
   cpu_DisEA(-1, -1, size);
   append(",");
   appendReg(letter, n);
@@ -61,38 +60,34 @@ constexpr const char* kImmediateNames[8] = {"ORI", "ANDI", "SUBI", "ADDI", nullp
 constexpr const char* kBitNames[4] = {"BTST", "BCHG", "BCLR", "BSET"};
 
 void moves() {
-  const Int code = F(2) <= 2 ? F(2) : 3;
-  mnemonic("MOVES%.");
-  cpu_DisText += kSizeLetter[code];
-  cpu_DisPad();
-  if ((F(1) >= 2 && F(1) != 7) || (F(1) == 7 && F(0) < 2))
-    cpu_DisEA(-1, -1, kSizeBytes[code]);
-  else
-    append("?EA?");
-  cpu_DisFetch();  // the extension word, split into the fields
-  std::string reg{F(5) ? 'A' : 'D', static_cast<char>('0' + F(4))};
-  if ((F(3) & 4) == 0) {  // bit 11 clear: memory to register
+  const Int size = sizedMnemonic("MOVES%", sizeCode());
+  const bool alterableMemory = (eaMode() >= 2 && eaMode() != 7) || (eaMode() == 7 && eaReg() < 2);
+  // The address's extension words are read before the register word.
+  const std::string ea = alterableMemory ? operandText([size] { cpu_DisEA(-1, -1, size); }) : "?EA?";
+  cpu_DisFetch();  // the register word, split into the fields
+  const char letter = F(5) ? 'A' : 'D';
+  const Int n = F(4);
+  if (F(3) & 4) {  // bit 11: register to memory
+    appendReg(letter, n);
     append(",");
-    cpu_DisText += reg;
-    return;
+    append(ea);
+  } else {
+    append(ea);
+    append(",");
+    appendReg(letter, n);
   }
-  const Int p = u_InStr(cpu_DisText, " ", 1);
-  const std::string rest = u_MidFrom(cpu_DisText, p);
-  const size_t first = rest.find_first_not_of(" \t");
-  const size_t last = rest.find_last_not_of(" \t");
-  const std::string trimmed = first == std::string::npos ? "" : rest.substr(first, last - first + 1);
-  cpu_DisText = u_Left(cpu_DisText, p) + reg + "," + trimmed;
 }
 
 }  // namespace
 
 void cpu_DisBitImm() {
   if (B(8) == 0) {
-    switch (F(3)) {
+    const Int operation = F(3);
+    switch (operation) {
       case 4: {
-        mnemonicPadded(kBitNames[F(2) & 3]);
+        mnemonicPadded(kBitNames[sizeCode()]);
         append("#");
-        appendHex(cpu_DisText, nextWord() & 0xFF);
+        appendHex(nextWord() & 0xFF);
         append(",");
         cpu_DisEA(-1, -1, 1);
         return;
@@ -101,22 +96,17 @@ void cpu_DisBitImm() {
         moves();
         return;
       default: {
-        const Int code = sizeCode();
-        mnemonic(kImmediateNames[F(3)]);
-        cpu_DisText += '.';
-        cpu_DisText += kSizeLetter[code];
-        cpu_DisPad();
-        const Int size = kSizeBytes[code];
+        const Int size = sizedMnemonic(kImmediateNames[operation], sizeCode());
         append("#");
-        appendHex(cpu_DisText, immediate(size));
+        appendHex(immediate(size));
         append(",");
         cpu_DisEA(-1, -1, size);
         return;
       }
     }
   }
-  if (F(1) != 1) {
-    const Int dn = F(3);
+  if (eaMode() != 1) {
+    const Int dn = reg9();
     mnemonicPadded(kBitNames[sizeCode()]);
     appendReg('D', dn);
     append(",");
@@ -125,19 +115,19 @@ void cpu_DisBitImm() {
   }
   sizedMnemonic("MOVEP", B(6) + 1);
   const Int w = nextWord();
-  if (B(7)) {
-    appendReg('D', F(3));
+  if (B(7)) {  // register to memory
+    appendReg('D', reg9());
     append(",");
-    appendHex(cpu_DisText, w);
+    appendHex(w);
     append("(");
-    appendReg('A', F(0));
+    appendReg('A', reg0());
     append(")");
   } else {
-    appendHex(cpu_DisText, w);
+    appendHex(w);
     append("(");
-    appendReg('A', F(0));
+    appendReg('A', reg0());
     append("),");
-    appendReg('D', F(3));
+    appendReg('D', reg9());
   }
 }
 
@@ -145,15 +135,15 @@ void cpu_DisMove() {
   static constexpr Int kSizes[4] = {0, 1, 4, 2};  // by group 1-3
   const Int g = group();
   const Int size = kSizes[g];
+  const Int destinationMode = opMode();
+  const Int destinationRegister = reg9();
   if (g == 1)
     mnemonic("MOVE.B");
   else if (g == 2)
-    mnemonic(F(2) == 1 ? "MOVEA.L" : "MOVE.L");
+    mnemonic(destinationMode == 1 ? "MOVEA.L" : "MOVE.L");
   else
-    mnemonic(F(2) == 1 ? "MOVEA.W" : "MOVE.W");
+    mnemonic(destinationMode == 1 ? "MOVEA.W" : "MOVE.W");
   cpu_DisPad();
-  const Int destinationMode = F(2);
-  const Int destinationRegister = F(3);
   cpu_DisEA(-1, -1, size);
   append(",");
   cpu_DisEA(destinationMode, destinationRegister, size);
@@ -186,7 +176,7 @@ void misc_Movec() {
 }
 
 void misc_Lea() {
-  const Int an = F(3);
+  const Int an = reg9();
   mnemonicPadded("LEA");
   addressOperand();
   append(",");
@@ -234,12 +224,12 @@ void misc_Nbcd() {
 
 void misc_SwapExt() {
   static constexpr const char* kNames[4] = {nullptr, "SWAP", "EXT.W", "EXT.L"};
-  if (F(2) == 0) {
+  if (opMode() == 0) {
     misc_Nbcd();
     return;
   }
-  mnemonicPadded(kNames[F(2) & 3]);
-  appendReg('D', F(0));
+  mnemonicPadded(kNames[opMode() & 3]);
+  appendReg('D', reg0());
 }
 
 void misc_Pea() {
@@ -278,32 +268,32 @@ void misc_JsrJmp() {
 void misc_Trap() {
   mnemonicPadded("TRAP");
   append("#");
-  appendHex(cpu_DisText, fieldWord() & 15);
+  appendHex(fieldWord() & 15);
 }
 
 void misc_Link() {
-  const Int an = F(0);
+  const Int an = reg0();
   mnemonicPadded("LINK");
   appendReg('A', an);
   append(",#");
-  appendHex(cpu_DisText, nextWord());
+  appendHex(nextWord());
 }
 
 void misc_Unlk() {
   mnemonicPadded("UNLK");
-  appendReg('A', F(0));
+  appendReg('A', reg0());
 }
 
 void misc_MoveToUsp() {
   mnemonicPadded("MOVE");
-  appendReg('A', F(0));
+  appendReg('A', reg0());
   append(",USP");
 }
 
 void misc_MoveFromUsp() {
   mnemonicPadded("MOVE");
   append("USP,");
-  appendReg('A', F(0));
+  appendReg('A', reg0());
 }
 
 // 0x4E70-0x4E77 by register field; STOP and RTD take a word.
@@ -321,7 +311,7 @@ void misc_Control() {
   }
   mnemonicPadded(row.name);
   append("#");
-  appendHex(cpu_DisText, nextWord());
+  appendHex(nextWord());
 }
 
 // mask, match, handler: the first row whose (word & mask) == match decides.
@@ -376,27 +366,26 @@ void cpu_DisMisc() {
 
 void cpu_DisQuick() {
   if (sizeCode() != 3) {
-    const Int quick = F(3) == 0 ? 8 : F(3);
     const Int size = sizedMnemonic(B(8) ? "SUBQ" : "ADDQ", sizeCode());
     append("#");
-    appendHex(cpu_DisText, quick);
+    appendHex(quickData());
     append(",");
     cpu_DisEA(-1, -1, size);
     return;
   }
-  const bool decrementAndBranch = F(1) == 1;
-  cpu_DisCond();
-  cpu_DisText.insert(0, decrementAndBranch ? "DB" : "S");
+  const bool decrementAndBranch = eaMode() == 1;
+  mnemonic(decrementAndBranch ? "DB" : "S");
+  append(conditionName());
   cpu_DisPad();
   if (!decrementAndBranch) {
     cpu_DisEA(-1, -1, 1);
     return;
   }
-  appendReg('D', F(0));
+  appendReg('D', reg0());
   append(",");
   const Int at = cpu_DisAddr;
   const Int w = nextWord();
-  appendHex(cpu_DisText, at + (w >= 0x8000 ? w - 0x10000 : w));
+  appendHex(at + (w >= 0x8000 ? w - 0x10000 : w));
 }
 
 void cpu_DisBranch() {
@@ -417,22 +406,23 @@ void cpu_DisBranch() {
     suffix = ".W";
     zeroWord = w == 0;
   }
-  cpu_DisComment.assign("{");
+  cpu_DisComment.clear();
+  append(cpu_DisComment, '{');
   if (d < 0) {
-    cpu_DisComment += '-';
+    append(cpu_DisComment, '-');
     appendHex(cpu_DisComment, -d);
   } else if (d > 0) {
-    cpu_DisComment += '+';
+    append(cpu_DisComment, '+');
     appendHex(cpu_DisComment, d);
   } else if (zeroWord) {
-    cpu_DisComment += "00";
+    append(cpu_DisComment, "00");
   }
-  cpu_DisComment += '}';
-  cpu_DisCond();
-  cpu_DisText.insert(0, "B");
+  append(cpu_DisComment, '}');
+  mnemonic("B");
+  append(conditionName());
   append(suffix);
   cpu_DisPad();
-  appendHex(cpu_DisText, target);
+  appendHex(target);
 }
 
 void cpu_DisMoveq() {
@@ -440,10 +430,10 @@ void cpu_DisMoveq() {
     mnemonic("???");
     return;
   }
-  const Int dn = F(3);
+  const Int dn = reg9();
   mnemonicPadded("MOVEQ");
   append("#");
-  appendHex(cpu_DisText, fieldWord() & 0xFF);
+  appendHex(fieldWord() & 0xFF);
   append(",");
   appendReg('D', dn);
 }
@@ -452,7 +442,7 @@ void cpu_DisOrDiv() {
   if (sizeCode() == 3) {
     mnemonicPadded(B(8) ? "DIVS" : "DIVU");
     eaToRegister(2, 'D');
-  } else if (F(2) == 4 && F(1) <= 1) {
+  } else if (opMode() == 4 && eaMode() <= 1) {
     mnemonicPadded("SBCD");
     registerPairOperands();
   } else {
@@ -463,7 +453,7 @@ void cpu_DisOrDiv() {
 void cpu_DisAddSub(const char* nameA, const char* name, const char* nameX) {
   if (sizeCode() == 3) {
     eaToRegister(sizedMnemonic(nameA, B(8) + 1), 'A');
-  } else if (B(8) && F(1) <= 1) {
+  } else if (direction() && eaMode() <= 1) {
     sizedMnemonic(nameX, sizeCode());
     registerPairOperands();
   } else {
@@ -474,15 +464,15 @@ void cpu_DisAddSub(const char* nameA, const char* name, const char* nameX) {
 void cpu_DisCmpEor() {
   if (sizeCode() == 3) {
     eaToRegister(sizedMnemonic("CMPA", B(8) + 1), 'A');
-  } else if (B(8) && F(1) == 1) {
+  } else if (direction() && eaMode() == 1) {
     sizedMnemonic("CMPM", sizeCode());
     append("(");
-    appendReg('A', F(0));
+    appendReg('A', reg0());
     append(")+,(");
-    appendReg('A', F(3));
+    appendReg('A', reg9());
     append(")+");
-  } else if (B(8)) {
-    const Int dn = F(3);
+  } else if (direction()) {
+    const Int dn = reg9();
     const Int size = sizedMnemonic("EOR", sizeCode());
     appendReg('D', dn);
     append(",");
@@ -499,20 +489,20 @@ void cpu_DisAndMul() {
     return;
   }
   struct Exchange {
-    Int f2, f1;
+    Int opMode, eaMode;
     char first, second;
   };
   static constexpr Exchange kExchanges[] = {{6, 1, 'D', 'A'}, {5, 0, 'D', 'D'}, {5, 1, 'A', 'A'}};
   for (const auto& x : kExchanges) {
-    if (F(2) == x.f2 && F(1) == x.f1) {
+    if (opMode() == x.opMode && eaMode() == x.eaMode) {
       mnemonicPadded("EXG");
-      appendReg(x.first, F(3));
+      appendReg(x.first, reg9());
       append(",");
-      appendReg(x.second, F(0));
+      appendReg(x.second, reg0());
       return;
     }
   }
-  if (F(2) == 4 && F(1) <= 1) {
+  if (opMode() == 4 && eaMode() <= 1) {
     mnemonicPadded("ABCD");
     registerPairOperands();
     return;
@@ -522,20 +512,20 @@ void cpu_DisAndMul() {
 
 void cpu_DisShift() {
   static constexpr const char* kTypes[4] = {"AS", "LS", "ROX", "RO"};
-  const char* direction = B(8) ? "L" : "R";
+  const char* leftOrRight = direction() ? "L" : "R";
   if (sizeCode() != 3) {
     mnemonic(kTypes[F(1) & 3]);
-    append(direction);
+    append(leftOrRight);
     cpu_DisSize(sizeCode());
     cpu_DisPad();
-    if (B(5))
-      appendReg('D', F(3));
+    if (B(5))  // the count in a register
+      appendReg('D', reg9());
     else {
       append("#");
-      appendHex(cpu_DisText, F(3) == 0 ? 8 : F(3));
+      appendHex(quickData());
     }
     append(",");
-    appendReg('D', F(0));
+    appendReg('D', reg0());
     return;
   }
   if (F(3) >= 4) {
@@ -543,7 +533,7 @@ void cpu_DisShift() {
     return;
   }
   mnemonic(kTypes[F(3)]);
-  append(direction);
+  append(leftOrRight);
   cpu_DisPad();
   cpu_DisEA(-1, -1, 2);
 }

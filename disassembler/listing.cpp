@@ -93,10 +93,8 @@ std::string cpu_DisHex(Int value, Int minimum) {
   return text;
 }
 
-void cpu_DisPad() {
-  cpu_DisText.append(6, ' ');
-  if (cpu_DisText.size() > 9) cpu_DisText.resize(9);
-}
+// Operands start at character 10; a mnemonic under three letters keeps its six blanks.
+void cpu_DisPad() { cpu_DisText.resize(std::min<size_t>(cpu_DisText.size() + 6, 9), ' '); }
 
 cpu_DisResult cpu_Disassemble(Int address) {
   decode(address);

@@ -1,6 +1,5 @@
 #include "disassembler/disassembler.h"
 #include "disassembler/internal.h"
-#include "util/hex.h"
 
 using namespace dis;
 
@@ -29,8 +28,8 @@ Int dis::immediate(Int size) {
 }
 
 Int cpu_DisEA(Int mode, Int reg, Int size) {
-  if (mode < 0) mode = F(1);
-  if (reg < 0) reg = F(0);
+  if (mode < 0) mode = eaMode();
+  if (reg < 0) reg = eaReg();
   switch (mode) {
     case 0:
       appendReg('D', reg);
@@ -54,7 +53,7 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
       append(")");
       return size;
     case 5:
-      appendHex(cpu_DisText, nextWord());
+      appendHex(nextWord());
       append("(");
       appendReg('A', reg);
       append(")");
@@ -67,22 +66,23 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
   }
   switch (reg) {
     case 0:  // absolute short
-      appendHex(cpu_DisText, nextWord());
+      appendHex(nextWord());
       return 2;
     case 1: {  // absolute long; a faulting word counts as -1
       const Int high = nextWord();
-      appendHex(cpu_DisText, u_WrapAdd(u_WrapMul(high, 65536), nextWord()));
+      appendHex(u_WrapAdd(u_WrapMul(high, 65536), nextWord()));
       return 4;
     }
     case 2: {  // PC with displacement: the raw word, the target as comment
       const Int at = cpu_DisAddr;
       const Int d16 = nextWord();
       append("(");
-      appendHex(cpu_DisText, d16);
+      appendHex(d16);
       append(",PC)");
-      cpu_DisComment.assign("{");
+      cpu_DisComment.clear();
+      append(cpu_DisComment, '{');
       appendHex(cpu_DisComment, at + signed16(d16));
-      cpu_DisComment += '}';
+      append(cpu_DisComment, '}');
       return 0;
     }
     case 3:
@@ -94,7 +94,7 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
         return size;
       }
       append("#");
-      appendHex(cpu_DisText, immediate(size));
+      appendHex(immediate(size));
       return size;
     default:
       append("?EA?");
@@ -103,27 +103,26 @@ Int cpu_DisEA(Int mode, Int reg, Int size) {
 }
 
 void cpu_DisIndexed(Int reg) {
-  const Int x = nextWord();
-  // The digits as four-digit hex text: a fault code shows all sixteen, so its
-  // low byte and first digit are those of the text, not of a word.
-  const std::string s = cpu_DisHex(x, 4);
-  Int d = u_HexValues[static_cast<uint8_t>(s[s.size() - 2])] * 16 + u_HexValues[static_cast<uint8_t>(s.back())];
+  // A fault code (-1, -2) reads as the word FFFF or FFFE, whose low byte, bit 11
+  // and top digit are those of the fault code's own sixteen hex digits.
+  const Int x = nextWord() & 0xFFFF;
+  Int d = x & 0xFF;
   if (d >= 128) d -= 256;
   if (d < 0) append("-");
-  appendHex(cpu_DisText, d < 0 ? -d : d);
+  appendHex(d < 0 ? -d : d);
   append("(");
   if (reg == 8)
     append("PC");
   else
     appendReg('A', reg);
-  const Int k = u_HexValues[static_cast<uint8_t>(s[0])];
+  const Int k = x >> 12;
   append(",");
   appendReg(k < 8 ? 'D' : 'A', k);
   append((x >> 11) & 1 ? ".L)" : ".W)");
 }
 
 void cpu_DisRegList(Int mask) {
-  const bool predecrement = F(1) == 4;
+  const bool predecrement = eaMode() == 4;
   const char lowLetter = predecrement ? 'A' : 'D';
   const char highLetter = predecrement ? 'D' : 'A';
   append("<");
@@ -133,32 +132,33 @@ void cpu_DisRegList(Int mask) {
     if (!((mask >> i) & 1)) continue;
     const bool high = i >= 8;
     if (!high && !lowWritten) {
-      cpu_DisText += lowLetter;
+      append(lowLetter);
       lowWritten = true;
     }
     if (high && !highWritten) {
       if (lowWritten) append(",");
-      cpu_DisText += highLetter;
+      append(highLetter);
       highWritten = true;
     }
     const int digit = predecrement ? 7 - (i & 7) : (i & 7);
-    cpu_DisText += static_cast<char>('0' + digit);
+    append(static_cast<char>('0' + digit));
   }
   append(">");
 }
 
 Int cpu_DisSize(Int code) {
-  if (code == -1) code = F(2);
+  if (code == -1) code = opMode();
   const Int index = (code >= 0 && code <= 2) ? code : 3;
   append(kSizeSuffix[index]);
   return kSizeBytes[index];
 }
 
-void cpu_DisCond() {
-  const Int k = B(8) + 2 * F(3);
-  const char* name = kConditions[k];
-  if (k == 0 && group() == 6) name = "RA";
-  if (k == 1 && group() == 6) name = "SR";
-  else if (k == 1 && F(1) == 1) name = "RA";
-  mnemonic(name);
+const char* dis::conditionName() {
+  const Int condition = B(8) + 2 * F(3);  // bits 8-11
+  if (condition == 0 && group() == 6) return "RA";
+  if (condition == 1 && group() == 6) return "SR";
+  if (condition == 1 && eaMode() == 1) return "RA";  // DBF is listed as DBRA
+  return kConditions[condition];
 }
+
+void cpu_DisCond() { mnemonic(conditionName()); }

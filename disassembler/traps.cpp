@@ -1,7 +1,5 @@
 #include "disassembler/disassembler.h"
 #include "disassembler/internal.h"
-#include "memory/mmu.h"
-#include "util/hex.h"
 
 std::array<std::string, 512> cpu_TrapName;
 std::array<Int, 512> cpu_TrapKind{};
@@ -97,17 +95,13 @@ void cpu_DisLineA() {
   cpu_DisAddr -= 2;
   cpu_DisWords -= 1;
   const Int word = dis::nextWord();
-  const std::string digits = cpu_DisHex(word, 4);
-  const Int index = (u_HexValues[static_cast<uint8_t>(digits[digits.size() - 3])] << 8 |
-                     u_HexValues[static_cast<uint8_t>(digits[digits.size() - 2])] << 4 |
-                     u_HexValues[static_cast<uint8_t>(digits.back())]) &
-                    0x1FF;
+  const Int index = word & 0x1FF;
   const Int kind = cpu_TrapKind[static_cast<size_t>(index)];
   dis::mnemonicPadded(kTrapMnemonics[kind >= 0 && kind <= 2 ? kind : 0]);
-  cpu_DisText += digits;
+  dis::appendHex(word, 4);
   const std::string& name = cpu_TrapName[static_cast<size_t>(index)];
   if (name.empty()) return;
-  cpu_DisText += " (";
-  cpu_DisText += name;
-  cpu_DisText += ')';
+  dis::append(" (");
+  dis::append(name);
+  dis::append(')');
 }

@@ -12,6 +12,26 @@
 
 namespace {
 
+// One page-table entry replaced for the life of the object.
+class ScopedPageEntry {
+ public:
+  ScopedPageEntry(Int address, uint32_t entry) : page_(address >> mmu_PageBits), saved_(mmu_PageTable()[page_]) {
+    mmu_PageTable()[page_] = entry;
+  }
+  ~ScopedPageEntry() { mmu_PageTable()[page_] = saved_; }
+  ScopedPageEntry(const ScopedPageEntry&) = delete;
+  ScopedPageEntry& operator=(const ScopedPageEntry&) = delete;
+
+ private:
+  Int page_;
+  uint32_t saved_;
+};
+
+// Entries that make a page unreadable: mapped to nothing (-1), or to memory the
+// supervisor may not read (-2).
+constexpr uint32_t kUnmapped = 0;
+uint32_t withoutSupervisorRead(Int address) { return 0x31 | static_cast<uint32_t>(address >> mmu_PageBits) << 8; }
+
 class Listing : public testing::Test {
  protected:
   void SetUp() override {
@@ -69,6 +89,9 @@ const ListCase kCases[] = {
     {{0x1030, 0x1804}, 0x001000, "MOVE.B   4(A0,D1.L),D0", 4},
     {{0x1030, 0x10FC}, 0x001000, "MOVE.B   -4(A0,D1.W),D0", 4},
     {{0x1030, 0x9800}, 0x001000, "MOVE.B   0(A0,A1.L),D0", 4},
+    {{0x1030, 0x9880}, 0x001000, "MOVE.B   -80(A0,A1.L),D0", 4},
+    {{0x1030, 0x707F}, 0x001000, "MOVE.B   7F(A0,D7.W),D0", 4},
+    {{0x103B, 0xF0FF}, 0x001000, "MOVE.B   -1(PC,A7.W),D0", 4},
     {{0x103B, 0x1004}, 0x001000, "MOVE.B   4(PC,D1.W),D0", 4},
     {{0x103C, 0x00AB}, 0x001000, "MOVE.B   #AB,D0", 4},
     {{0x303D}, 0x001000, "MOVE.W   ?EA?,D0", 2},
@@ -86,6 +109,9 @@ const ListCase kCases[] = {
     {{0x0E90, 0xA800}, 0x001000, "MOVES%.L A2,(A0)", 4},
     {{0x0E40, 0x1000}, 0x001000, "MOVES%.W ?EA?,D1", 4},
     {{0x0E79, 0x0001, 0x0000, 0x9000}, 0x001000, "MOVES%.W 10000,A1", 8},
+    {{0x0E68, 0x0010, 0x1000}, 0x001000, "MOVES%.W 10(A0),D1", 6},
+    {{0x0E68, 0x0010, 0x9800}, 0x001000, "MOVES%.W A1,10(A0)", 6},
+    {{0x0E30, 0xF8FE, 0x7800}, 0x001000, "MOVES%.B D7,-2(A0,A7.L)", 6},
     // Moves and group 0100
     {{0x2248}, 0x001000, "MOVEA.L  A0,A1", 2},
     {{0x12C0}, 0x001000, "MOVE.B   D0,(A1)+", 2},
@@ -155,17 +181,6 @@ const ListCase kCases[] = {
     {{0xE110}, 0x001000, "ROXL.B   #8,D0", 2},
     {{0xE6D0}, 0x001000, "ROR      (A0)", 2},
     {{0xE8C0}, 0x001000, "???", 2},
-    // A-line traps
-    {{0xA9F0}, 0x001000, "TOOLBOX  A9F0 (LOADSEG)", 2},
-    {{0xA002}, 0x001000, "OSTRAP   A002 (READ)", 2},
-    {{0xA802}, 0x001000, "OSTRAP   A802 (READ)", 2},
-    {{0xA060}, 0x001000, "TRAP     A060", 2},
-    {{0xA000}, 0x001000, "OSTRAP   A000 (OPEN)", 2},
-    {{0xA9FF}, 0x001000, "TOOLBOX  A9FF (DEBUGGER)", 2},
-    {{0xAA00}, 0x001000, "OSTRAP   AA00 (OPEN)", 2},
-    {{0xA054}, 0x001000, "OSTRAP   A054 (UPRSTRING)", 2},
-    {{0xA055}, 0x001000, "TOOLBOX  A055 (SHIELDCURSOR)", 2},
-    {{0xA1F8}, 0x001000, "TRAP     A1F8", 2},
 };
 
 TEST_F(Listing, InstructionTextsAndLengths) {
@@ -193,26 +208,59 @@ TEST_F(Listing, LineColumns) {
 }
 
 TEST_F(Listing, UnreadableMemoryDecodesItsFaultCode) {
-  uint32_t* table = mmu_PageTable();
-  const uint32_t saved = table[0x70];
-  table[0x70] = 0;  // unmapped: -1
-  const cpu_DisResult unmapped = cpu_DisLine(0x7000);
-  EXPECT_EQ(text(unmapped.Text), "007000: FFFF FFFF" + std::string(17, ' ') + "ORI.B    #FF,D7");
-  EXPECT_EQ(unmapped.Length, 4);
-  table[0x70] = 0x31 | (0x70 << 8);  // no supervisor read: -2
+  {
+    const ScopedPageEntry page(0x7000, kUnmapped);
+    const cpu_DisResult unmapped = cpu_DisLine(0x7000);
+    EXPECT_EQ(text(unmapped.Text), "007000: FFFF FFFF" + std::string(17, ' ') + "ORI.B    #FF,D7");
+    EXPECT_EQ(unmapped.Length, 4);
+  }
+  const ScopedPageEntry page(0x7000, withoutSupervisorRead(0x7000));
   const cpu_DisResult denied = cpu_DisLine(0x7000);
   EXPECT_EQ(text(denied.Text), "007000: FEFE FEFE" + std::string(17, ' ') + "ORI.B    #FE,D6");
-  table[0x70] = saved;
+}
+
+// The opcode word is the last readable one: every extension word reads as a
+// fault code, -1 where the next page is unmapped, -2 where it may not be read.
+struct FaultCase {
+  uint16_t word;
+  const char* unmapped;
+  const char* denied;
+  Int length;
+};
+const FaultCase kFaultCases[] = {
+    {0x1030, "MOVE.B   -1(A0,A7.L),D0", "MOVE.B   -2(A0,A7.L),D0", 4},
+    {0x103B, "MOVE.B   -1(PC,A7.L),D0", "MOVE.B   -2(PC,A7.L),D0", 4},
+    {0x0E30, "MOVES%.B -1(A0,A7.L),D0", "MOVES%.B -2(A0,A7.L),D0", 6},
+    {0x0E68, "MOVES%.W FFFFFFFFFFFFFFFF(A0),D0", "MOVES%.W FFFFFFFFFFFFFFFE(A0),D0", 6},
+    {0x0800, "BTST     #FF,D0", "BTST     #FE,D0", 4},
+    {0x0C80, "CMPI.L   #FFFFFFFFFFFEFFFF,D0", "CMPI.L   #FFFFFFFFFFFDFFFE,D0", 6},
+    {0x6000, "BRA.W    7FFF            {-1}", "BRA.W    7FFE            {-2}", 4},
+};
+
+TEST_F(Listing, ExtensionWordsPastReadableMemory) {
+  constexpr Int kAt = 0x7FFE;
+  constexpr Int kNextPage = kAt + 2;
+  for (const auto& c : kFaultCases) {
+    place(kAt, {c.word});
+    {
+      const ScopedPageEntry page(kNextPage, kUnmapped);
+      const cpu_DisResult r = cpu_Disassemble(kAt);
+      EXPECT_EQ(text(r.Text), c.unmapped) << std::hex << c.word;
+      EXPECT_EQ(r.Length, c.length) << std::hex << c.word;
+    }
+    const ScopedPageEntry page(kNextPage, withoutSupervisorRead(kNextPage));
+    const cpu_DisResult r = cpu_Disassemble(kAt);
+    EXPECT_EQ(text(r.Text), c.denied) << std::hex << c.word;
+    EXPECT_EQ(r.Length, c.length) << std::hex << c.word;
+  }
 }
 
 TEST_F(Listing, BytesPastTheAddressSpaceAreLeftOut) {
-  uint32_t* table = mmu_PageTable();
-  table[0xFFFF] = 0xF1 | (0x100 << 8);  // map the last page onto ordinary memory
+  const ScopedPageEntry page(0xFFFFFE, 0xF1 | (0x100 << 8));  // the last page on ordinary memory
   place(0xFFFFFE, {0x4E72});
   const cpu_DisResult r = cpu_DisLine(0xFFFFFE);
   EXPECT_EQ(r.Length, 4);
   EXPECT_EQ(text(r.Text).substr(0, 17), "FFFFFE: 4E72     ");
-  table[0xFFFF] = 0xC5 | (0xFF << 8);
 }
 
 TEST_F(Listing, TrapNamesNeedTheTable) {
@@ -222,11 +270,44 @@ TEST_F(Listing, TrapNamesNeedTheTable) {
   EXPECT_EQ(text(cpu_Disassemble(0x1000).Text), "TRAP     A9F0");
   cpu_InitTrapTable();
   EXPECT_EQ(text(cpu_Disassemble(0x1000).Text), "TOOLBOX  A9F0 (LOADSEG)");
-  int kinds[3] = {};
-  for (Int kind : cpu_TrapKind) kinds[kind] += 1;
-  EXPECT_EQ(kinds[0], 15);
-  EXPECT_EQ(kinds[1], 82);
-  EXPECT_EQ(kinds[2], 415);
+}
+
+// Trap words on either side of each change of kind or name: the index is the
+// word's low 9 bits, bits 9-11 (A200, A800) only repeat it.
+struct TrapCase {
+  uint16_t word;
+  const char* text;
+};
+const TrapCase kTrapCases[] = {
+    {0xA000, "OSTRAP   A000 (OPEN)"},
+    {0xA002, "OSTRAP   A002 (READ)"},
+    {0xA04F, "OSTRAP   A04F (RDRVRINSTALL)"},
+    {0xA050, "TOOLBOX  A050 (INITCURSOR)"},
+    {0xA053, "TOOLBOX  A053 (SHOWCURSOR)"},
+    {0xA054, "OSTRAP   A054 (UPRSTRING)"},
+    {0xA055, "TOOLBOX  A055 (SHIELDCURSOR)"},
+    {0xA056, "TOOLBOX  A056 (OBSCURECURSOR)"},
+    {0xA057, "OSTRAP   A057 (SETAPPLBASE)"},
+    {0xA058, "TOOLBOX  A058 (BITAND)"},
+    {0xA05F, "TOOLBOX  A05F (BITCLR)"},
+    {0xA060, "TRAP     A060"},
+    {0xA1F8, "TRAP     A1F8"},
+    {0xA1FF, "TOOLBOX  A1FF (DEBUGGER)"},
+    {0xA200, "OSTRAP   A200 (OPEN)"},
+    {0xA24F, "OSTRAP   A24F (RDRVRINSTALL)"},
+    {0xA800, "OSTRAP   A800 (OPEN)"},
+    {0xA9F0, "TOOLBOX  A9F0 (LOADSEG)"},
+    {0xAE60, "TRAP     AE60"},
+    {0xAFFF, "TOOLBOX  AFFF (DEBUGGER)"},
+};
+
+TEST_F(Listing, TrapWordsAtKindAndNameBoundaries) {
+  for (const auto& c : kTrapCases) {
+    place(0x1000, {c.word});
+    const cpu_DisResult r = cpu_Disassemble(0x1000);
+    EXPECT_EQ(text(r.Text), c.text) << std::hex << c.word;
+    EXPECT_EQ(r.Length, 2) << std::hex << c.word;
+  }
 }
 
 TEST_F(Listing, MonitorListsTwentyLinesOrARange) {
