@@ -9,23 +9,9 @@
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "tests/support/capture.h"
+#include "tests/support/page_table.h"
 
 namespace {
-
-// One page-table entry replaced for the life of the object.
-class ScopedPageEntry {
- public:
-  ScopedPageEntry(Int address, uint32_t entry) : page_(address >> mmu_PageBits), saved_(mmu_PageTable()[page_]) {
-    mmu_PageTable()[page_] = entry;
-  }
-  ~ScopedPageEntry() { mmu_PageTable()[page_] = saved_; }
-  ScopedPageEntry(const ScopedPageEntry&) = delete;
-  ScopedPageEntry& operator=(const ScopedPageEntry&) = delete;
-
- private:
-  Int page_;
-  uint32_t saved_;
-};
 
 // Entries that make a page unreadable: mapped to nothing (-1), or to memory the
 // supervisor may not read (-2).
@@ -209,12 +195,14 @@ TEST_F(Listing, LineColumns) {
 
 TEST_F(Listing, UnreadableMemoryDecodesItsFaultCode) {
   {
-    const ScopedPageEntry page(0x7000, kUnmapped);
+    ScopedPageTable page;
+    page.set(0x7000 >> mmu_PageBits, kUnmapped);
     const cpu_DisResult unmapped = cpu_DisLine(0x7000);
     EXPECT_EQ(text(unmapped.Text), "007000: FFFF FFFF" + std::string(17, ' ') + "ORI.B    #FF,D7");
     EXPECT_EQ(unmapped.Length, 4);
   }
-  const ScopedPageEntry page(0x7000, withoutSupervisorRead(0x7000));
+  ScopedPageTable page;
+  page.set(0x7000 >> mmu_PageBits, withoutSupervisorRead(0x7000));
   const cpu_DisResult denied = cpu_DisLine(0x7000);
   EXPECT_EQ(text(denied.Text), "007000: FEFE FEFE" + std::string(17, ' ') + "ORI.B    #FE,D6");
 }
@@ -243,12 +231,14 @@ TEST_F(Listing, ExtensionWordsPastReadableMemory) {
   for (const auto& c : kFaultCases) {
     place(kAt, {c.word});
     {
-      const ScopedPageEntry page(kNextPage, kUnmapped);
+      ScopedPageTable page;
+      page.set(kNextPage >> mmu_PageBits, kUnmapped);
       const cpu_DisResult r = cpu_Disassemble(kAt);
       EXPECT_EQ(text(r.Text), c.unmapped) << std::hex << c.word;
       EXPECT_EQ(r.Length, c.length) << std::hex << c.word;
     }
-    const ScopedPageEntry page(kNextPage, withoutSupervisorRead(kNextPage));
+    ScopedPageTable page;
+    page.set(kNextPage >> mmu_PageBits, withoutSupervisorRead(kNextPage));
     const cpu_DisResult r = cpu_Disassemble(kAt);
     EXPECT_EQ(text(r.Text), c.denied) << std::hex << c.word;
     EXPECT_EQ(r.Length, c.length) << std::hex << c.word;
@@ -256,7 +246,8 @@ TEST_F(Listing, ExtensionWordsPastReadableMemory) {
 }
 
 TEST_F(Listing, BytesPastTheAddressSpaceAreLeftOut) {
-  const ScopedPageEntry page(0xFFFFFE, 0xF1 | (0x100 << 8));  // the last page on ordinary memory
+  ScopedPageTable page;
+  page.set(0xFFFFFE >> mmu_PageBits, 0xF1 | (0x100 << 8));  // the last page on ordinary memory
   place(0xFFFFFE, {0x4E72});
   const cpu_DisResult r = cpu_DisLine(0xFFFFFE);
   EXPECT_EQ(r.Length, 4);
