@@ -61,13 +61,17 @@ constexpr const char* kBitNames[4] = {"BTST", "BCHG", "BCLR", "BSET"};
 
 void moves() {
   const Int size = sizedMnemonic("MOVES%", sizeCode());
-  const bool alterableMemory = (eaMode() >= 2 && eaMode() != 7) || (eaMode() == 7 && eaReg() < 2);
-  // The address's extension words are read before the register word.
-  const std::string ea = alterableMemory ? operandText([size] { cpu_DisEA(-1, -1, size); }) : "?EA?";
-  cpu_DisFetch();  // the register word, split into the fields
+  const Int mode = eaMode(), reg = eaReg();
+  const bool alterableMemory = (mode >= 2 && mode != 7) || (mode == 7 && reg < 2);
+  // The register word comes right after the opcode, before the address's
+  // own extension words; fetching it replaces the fields, so the address is
+  // taken from what they held before.
+  cpu_DisFetch();
   const char letter = F(5) ? 'A' : 'D';
   const Int n = F(4);
-  if (F(3) & 4) {  // bit 11: register to memory
+  const bool toMemory = F(3) & 4;  // bit 11
+  const std::string ea = alterableMemory ? operandText([=] { cpu_DisEA(mode, reg, size); }) : "?EA?";
+  if (toMemory) {
     appendReg(letter, n);
     append(",");
     append(ea);
