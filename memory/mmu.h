@@ -18,7 +18,8 @@ enum mmu_Kind : uint32_t {
   mmu_KindIo = 5,
 };
 
-// The cpu number of the 68000 model (the monitor's); 0-5 are the 6502 model.
+// The cpu number of the 68000 model (the monitor's); 0-5 choose the model whose
+// first 16 MB are the terminal's memory.
 constexpr uint8_t mmu_Cpu68000 = 6;
 
 // Number of entries of the page table; translation reaches the first 2^24.
