@@ -9,6 +9,7 @@
 #include "input/line_input.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "selector/selector.h"
 #include "terminal/events.h"
 #include "terminal/font.h"
 #include "terminal/init.h"
@@ -20,7 +21,6 @@
 #include "util/text.h"
 
 std::string cpu_LibraryPath;
-std::string f_DefaultPath;
 
 namespace {
 

@@ -10,8 +10,6 @@ constexpr const char* cpu_MonitorNotice = "Maschinencode-Monitor 68000/68010";
 
 // The folder in which the file commands open their dialogs.
 extern std::string cpu_LibraryPath;
-// The file selector's default folder.
-extern std::string f_DefaultPath;
 
 // Sets up the virtual memory the monitor works on: the default map of a
 // 68000 with main memory 0..FEFFFF and the device space at FF0000.
