@@ -41,3 +41,6 @@ std::string f_SizeText(Int size);
 // The folder where removable volumes are mounted ("/media/<user>/", else
 // "/mnt/"), ending with "/": the catalog lists only directories and links there.
 std::string f_VolumesPath();
+// Puts the volume rule on another folder (ending with "/"), so that it can be
+// exercised without mounting anything; "" returns to the mount folder.
+void f_SetVolumesPath(const std::string& path);
