@@ -80,6 +80,20 @@ class Platform {
     return false;
   }
 
+  // The open and save panels, modal, on the UI thread: the chosen path, or ""
+  // when cancelled or where the platform has none. fileTypes lists allowed
+  // extensions separated by commas (empty: any).
+  virtual std::string openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
+                                bool files, bool directories) {
+    (void)title, (void)message, (void)fileTypes, (void)files, (void)directories;
+    return "";
+  }
+  virtual std::string savePanel(const std::string& name, const std::string& title, const std::string& message,
+                                const std::string& fileTypes) {
+    (void)name, (void)title, (void)message, (void)fileTypes;
+    return "";
+  }
+
   // The general pasteboard's plain text ("" when it holds none).
   virtual std::string pasteboardText() = 0;
   // Clears the pasteboard and puts plain text on it.

@@ -125,6 +125,22 @@ void HeadlessPlatform::setPasteboardText(const std::string& text) {
   pasteboard_ = text;
 }
 
+std::string HeadlessPlatform::openPanel(const std::string&, const std::string&, const std::string&, bool, bool) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return panelAnswer_;
+}
+
+std::string HeadlessPlatform::savePanel(const std::string&, const std::string&, const std::string&,
+                                        const std::string&) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return panelAnswer_;
+}
+
+void HeadlessPlatform::setPanelAnswer(const std::string& path) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  panelAnswer_ = path;
+}
+
 HeadlessPlatform& app_HeadlessPlatform() {
   static HeadlessPlatform* platform = new HeadlessPlatform;  // never freed: threads may outlive main
   return *platform;

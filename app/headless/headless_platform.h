@@ -59,6 +59,12 @@ class HeadlessPlatform : public Platform {
   void displayNow(t_PlatformRef view) override;
   std::string pasteboardText() override;
   void setPasteboardText(const std::string& text) override;
+  // Both panels answer what the tests scripted ("" unless they did).
+  std::string openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
+                        bool files, bool directories) override;
+  std::string savePanel(const std::string& name, const std::string& title, const std::string& message,
+                        const std::string& fileTypes) override;
+  void setPanelAnswer(const std::string& path);
 
   // Beeps so far; tests read it to see the alert.
   long beepCount() const { return beeps_.load(); }
@@ -75,6 +81,7 @@ class HeadlessPlatform : public Platform {
   std::array<HeadlessView, 8> views_;
   std::array<bool, 8> viewMissing_{};
   std::string pasteboard_;
+  std::string panelAnswer_;
   std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
 };
 

@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QGridLayout>
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
@@ -61,6 +63,29 @@ auto onUi(Platform& platform, F&& f) {
 }
 
 QString qString(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// "bin,obj" as the name filter "(*.bin *.obj)"; none for an empty list.
+QStringList nameFilters(const std::string& fileTypes) {
+  QStringList patterns;
+  for (const QString& type : qString(fileTypes).split(',', Qt::SkipEmptyParts)) patterns << "*." + type.trimmed();
+  return patterns.isEmpty() ? QStringList() : QStringList{"(" + patterns.join(' ') + ")"};
+}
+
+// The dialog's own widgets rather than the desktop's: the same under every
+// desktop and under a bare X server, and room for the message line.
+void preparePanel(QFileDialog& dialog, const std::string& title, const std::string& message) {
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setWindowTitle(qString(title));
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout()); grid && !message.empty())
+    grid->addWidget(new QLabel(qString(message), &dialog), grid->rowCount(), 0, 1, -1);
+}
+
+// The path exactly as the file system spells it: Linux names are bytes, and
+// a name recomposed to another normal form would name no file.
+std::string chosenPath(const QFileDialog& dialog) {
+  const QStringList files = dialog.selectedFiles();
+  return files.isEmpty() ? "" : files.first().toStdString();
+}
 
 PlatformRect platformRect(const QRect& r) {
   return {static_cast<double>(r.x()), static_cast<double>(app_QtPrimaryScreenHeight() - r.y() - r.height()),
@@ -454,4 +479,37 @@ Int QtPlatform::measureTitleBarHeight() {
   }
   decorationHeight_ = std::max(0, top);
   return titleBarHeight();
+}
+
+std::string QtPlatform::openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
+                                  bool files, bool directories) {
+  return onUi(*this, [&]() -> std::string {
+    if (!alive_) return "";
+    QFileDialog dialog;
+    preparePanel(dialog, title, message);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(directories && !files ? QFileDialog::Directory : QFileDialog::ExistingFile);
+    dialog.setLabelText(QFileDialog::Accept, directories ? "Wählen" : "Öffnen");
+    if (const QStringList filters = nameFilters(fileTypes); !filters.isEmpty()) dialog.setNameFilters(filters);
+    return dialog.exec() == QDialog::Accepted ? chosenPath(dialog) : "";
+  });
+}
+
+std::string QtPlatform::savePanel(const std::string& name, const std::string& title, const std::string& message,
+                                  const std::string& fileTypes) {
+  return onUi(*this, [&]() -> std::string {
+    if (!alive_) return "";
+    QFileDialog dialog;
+    preparePanel(dialog, title, message);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setLabelText(QFileDialog::Accept, "Sichern");
+    dialog.setLabelText(QFileDialog::FileName, "Sichern unter:");
+    // The listed types first; any other type may still be chosen.
+    QStringList filters = nameFilters(fileTypes);
+    filters << "*";
+    dialog.setNameFilters(filters);
+    dialog.selectFile(qString(name));
+    return dialog.exec() == QDialog::Accepted ? chosenPath(dialog) : "";
+  });
 }

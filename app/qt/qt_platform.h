@@ -51,6 +51,10 @@ class QtPlatform : public Platform {
   bool setPasteboardImage(const uint8_t* argb, Int width, Int height) override;
   std::string pasteboardText() override;
   void setPasteboardText(const std::string& text) override;
+  std::string openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
+                        bool files, bool directories) override;
+  std::string savePanel(const std::string& name, const std::string& title, const std::string& message,
+                        const std::string& fileTypes) override;
 
   // Where the windows report to; replaceable on the UI thread (tests).
   QtHooks hooks;

@@ -1,20 +1,25 @@
 #include "app/qt/qt_platform.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImage>
 #include <QWindow>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <thread>
 
@@ -438,3 +443,33 @@ TEST(QtPng, SavesWithoutAnApplication) {
 }
 
 }  // namespace
+
+// ---- the open and save panels ----
+
+// Answers the panel that opens next as a user would: the file typed into its
+// name field and Return, or Escape.
+void answerNextPanel(const QString& name, bool accept) {
+  QTimer::singleShot(50, [name, accept] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return answerNextPanel(name, accept);  // not open yet
+    if (!accept) return dialog->reject();
+    if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit")) field->setText(name);
+    QMetaObject::invokeMethod(dialog, "accept");  // as the Open button does
+  });
+}
+
+TEST(QtPanels, AnswerTheChosenPathOrNothing) {
+  QtPlatform& platform = qtPlatform();
+  const std::string folder = testing::TempDir() + "quorvel_panels_" + std::to_string(::getpid());
+  std::filesystem::create_directories(folder);
+  // A decomposed name stays as the file system spells it, or it would name no file.
+  const std::string existing = folder + "/da\xCC\x88ten.bin";
+  std::ofstream(existing) << "x";
+  answerNextPanel(QString::fromStdString(existing), true);
+  EXPECT_EQ(platform.openPanel("Laden", "Eine Datei", "bin,obj", true, false), existing);
+  answerNextPanel(QString::fromStdString(folder + "/new.obj"), true);
+  EXPECT_EQ(platform.savePanel("start.obj", "Sichern", "", "obj"), folder + "/new.obj");
+  answerNextPanel("", false);
+  EXPECT_EQ(platform.openPanel("Laden", "", "", true, true), "");
+  std::filesystem::remove_all(folder);
+}
