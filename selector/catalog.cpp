@@ -163,6 +163,8 @@ class TypeFilter {
   std::vector<std::string> items_;
 };
 
+std::string errorText(int code) { return std::error_code(code, std::generic_category()).message(); }
+
 Int millisSince2001(const statx_timestamp& t) {
   return (static_cast<Int>(t.tv_sec) - u_UnixTo2001Seconds) * 1000 + t.tv_nsec / 1000000;
 }
@@ -185,7 +187,7 @@ f_CatItem attributesAt(int dirFd, std::string name, std::string path, const char
   struct statx attributes;
   if (statx(dirFd, at != nullptr ? at : name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
             &attributes) != 0) {
-    u_Diag("f_FileAttributes: Error #" + std::error_code(errno, std::generic_category()).message());
+    u_Diag("f_FileAttributes: Error #" + errorText(errno));
   } else {
     item.Name = std::move(name);
     item.Path = std::move(path);
@@ -208,8 +210,6 @@ f_CatItem attributesAt(int dirFd, std::string name, std::string path, const char
   item.Alias = item.FileType == "fdrp" || item.FileType == "SYM ";
   return item;
 }
-
-std::string errorText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 struct DirectoryId {
   dev_t device;
