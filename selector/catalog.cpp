@@ -132,6 +132,11 @@ std::string lowerCase(std::string_view s) {
   return lower;
 }
 
+// Whether lower-casing can change s.
+bool hasUpperCase(std::string_view s) {
+  return std::any_of(s.begin(), s.end(), [](char c) { return (c >= 'A' && c <= 'Z') || (c & 0x80) != 0; });
+}
+
 // The filter's items, lower-cased once for all the entries of a load.
 class TypeFilter {
  public:
@@ -158,6 +163,8 @@ class TypeFilter {
   std::vector<std::string> items_;
 };
 
+std::string errorText(int code) { return std::error_code(code, std::generic_category()).message(); }
+
 Int millisSince2001(const statx_timestamp& t) {
   return (static_cast<Int>(t.tv_sec) - u_UnixTo2001Seconds) * 1000 + t.tv_nsec / 1000000;
 }
@@ -171,13 +178,16 @@ std::string dateText(Int unixSeconds) {
   return std::string(text, std::strftime(text, sizeof text, "%d.%m.%Y %H:%M:%S", &local));
 }
 
-// The record of `at`, relative to dirFd (AT_FDCWD for a whole path), named
-// name in folder path. Failures keep the default fields, name included.
-f_CatItem attributesAt(int dirFd, const char* at, std::string name, std::string path) {
+// The record of name in folder path, from the attributes of `at` relative to
+// dirFd (AT_FDCWD for a whole path; nullptr: the name itself, so that a
+// listing can hand its name over instead of copying it). Failures keep the
+// default fields, name included.
+f_CatItem attributesAt(int dirFd, std::string name, std::string path, const char* at) {
   f_CatItem item;
   struct statx attributes;
-  if (statx(dirFd, at, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &attributes) != 0) {
-    u_Diag("f_FileAttributes: Error #" + std::error_code(errno, std::generic_category()).message());
+  if (statx(dirFd, at != nullptr ? at : name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+            &attributes) != 0) {
+    u_Diag("f_FileAttributes: Error #" + errorText(errno));
   } else {
     item.Name = std::move(name);
     item.Path = std::move(path);
@@ -200,8 +210,6 @@ f_CatItem attributesAt(int dirFd, const char* at, std::string name, std::string 
   item.Alias = item.FileType == "fdrp" || item.FileType == "SYM ";
   return item;
 }
-
-std::string errorText(int code) { return std::error_code(code, std::generic_category()).message(); }
 
 struct DirectoryId {
   dev_t device;
@@ -253,11 +261,12 @@ class CatalogLoad {
       }
       const std::string_view name = entry->d_name;
       if (name == "." || name == "..") continue;
-      names.push_back({lowerCase(name), std::string(name)});
+      names.push_back({std::string(name), hasUpperCase(name) ? lowerCase(name) : std::string()});
     }
     // Equal lower-case forms ("A", "a") in a fixed order, whatever the order of the listing.
-    std::sort(names.begin(), names.end(),
-              [](const SortName& a, const SortName& b) { return std::tie(a.key, a.name) < std::tie(b.key, b.name); });
+    std::sort(names.begin(), names.end(), [](const SortName& a, const SortName& b) {
+      return std::tie(a.key(), a.name) < std::tie(b.key(), b.name);
+    });
 
     const std::string folder = path.ends_with('/') ? path : path + "/";
     const bool volumes = path == volumes_;
@@ -265,11 +274,12 @@ class CatalogLoad {
     // Geometric growth: a recursive load reserves once per directory.
     if (const size_t needed = f_Catalog.size() + names.size(); needed > f_Catalog.capacity())
       f_Catalog.reserve(std::max(needed, 2 * f_Catalog.capacity()));
-    for (const SortName& entry : names) {
+    for (SortName& entry : names) {
       if (faccessat(dirFd, entry.name.c_str(), R_OK, 0) != 0) continue;
-      f_CatItem item = attributesAt(dirFd, entry.name.c_str(), entry.name, "");
+      f_CatItem item = attributesAt(dirFd, std::move(entry.name), std::string(), nullptr);
       item.Path = folder;
-      const bool descend = recursive_ && (item.KindNum == 2 || item.KindNum == 3);
+      const std::string below =
+          recursive_ && (item.KindNum == 2 || item.KindNum == 3) ? folder + item.Name + "/" : std::string();
       if (volumes) {
         const bool kept = item.KindNum == 2 || item.KindNum == 3;
         u_Diag("f_CatLoad: Volume \u201E" + item.Name + "\u201C of type \u201E" + item.FileType + "\u201C " +
@@ -279,7 +289,7 @@ class CatalogLoad {
                  filter_.matches(item.FileType)) {
         f_Catalog.push_back(std::move(item));
       }
-      if (descend) load(folder + entry.name + "/");
+      if (!below.empty()) load(below);
     }
     f_CatFilter = filterText_;
     f_CatPath = path;
@@ -288,9 +298,11 @@ class CatalogLoad {
   }
 
  private:
+  // Most names are their own lower-case form: only the others keep one.
   struct SortName {
-    std::string key;  // lower case
     std::string name;
+    std::string lower;  // empty: the name itself
+    const std::string& key() const { return lower.empty() ? name : lower; }
   };
 
   static void failListing(int error) {
@@ -378,7 +390,7 @@ const LineLayout& layoutOf(Int width) {
 }  // namespace
 
 f_CatItem f_FileAttributes(const std::string& path) {
-  return attributesAt(AT_FDCWD, path.c_str(), u_FileName(path), u_DirPath(path));
+  return attributesAt(AT_FDCWD, u_FileName(path), u_DirPath(path), path.c_str());
 }
 
 void f_CatLoad(const std::string& path, bool recursive, bool showInvisible, bool showAliases,

@@ -371,7 +371,8 @@ TEST_F(Catalog, CreationDateIsTheBirthTimeWhereThereIsOne) {
   struct statx born;
   ASSERT_EQ(::statx(AT_FDCWD, path("born").c_str(), 0, STATX_BTIME, &born), 0);
   if (born.stx_mask & STATX_BTIME) {
-    EXPECT_GE(item.Created, before);
+    // File systems stamp with the kernel's coarse clock, a tick behind the one read here.
+    EXPECT_GE(item.Created, before - 1000);
     EXPECT_LE(item.Created, after);
     EXPECT_NE(item.CreatedStr, item.ModifiedStr);
   } else {
