@@ -18,6 +18,9 @@
 #include "bench/bench_start.h"
 #include "bench/peer_ratio.h"
 #include "selector/catalog.h"
+#include "selector/selector.h"
+#include "terminal/init.h"
+#include "terminal/window.h"
 
 namespace {
 
@@ -130,6 +133,24 @@ void BM_readdir_statx_faccessat(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kFiles);
 }
 BENCHMARK(BM_readdir_statx_faccessat)->Unit(benchmark::kMillisecond);
+
+// What a user waits for when the load dialog opens on the folder: the
+// catalog loaded, sorted and filtered, the frame drawn and the first page of
+// lines printed, in the monitor's window with its own font.
+void BM_f_SelectLoad_FirstPicture(benchmark::State& state) {
+  const std::string& path = folder();
+  static const bool window = [] {
+    t_InitWindow(0, 24, 80, 25, 16, "MenloRegular 16x32.font");
+    return t_Windows[0].Initialized.get();
+  }();
+  if (!window) state.SkipWithError("no window");
+  for (auto _ : state) {
+    f_SelectLoad(0, path, "BinHex- oder Bin\u00E4rdatei laden", "", 2, 21, 80, f_SelectDrawOnly);
+  }
+  if (f_CatCount != kFiles) state.SkipWithError("the dialog did not list the folder");
+  state.SetItemsProcessed(state.iterations() * kFiles);
+}
+BENCHMARK(BM_f_SelectLoad_FirstPicture)->Unit(benchmark::kMillisecond);
 
 void printRatios(const BenchTimes& times) {
   const auto peer = times.find("BM_readdir_statx");
