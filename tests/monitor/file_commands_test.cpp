@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/resources.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
@@ -630,6 +631,27 @@ TEST_F(FileCommands, LargeRangesRoundTripAcrossReadingPieces) {
   EXPECT_EQ(peek(0x300000, static_cast<Int>(data.size())), data);
   EXPECT_EQ(run("400000r"), "\rRead 00400000.0045FFFF: big.obj.bin");
   EXPECT_EQ(peek(0x400000, static_cast<Int>(data.size())), data);
+}
+
+TEST_F(FileCommands, TheLibraryHoldsTheSampleInBothFormats) {
+  // The library as the program finds it in the build tree, not the test's resources.
+  struct Restore {
+    std::string resources = f_ResourceDirectory(), library = cpu_LibraryPath, selector = f_DefaultPath;
+    ~Restore() {
+      f_SetResourceDirectory(resources);
+      cpu_LibraryPath = library;
+      f_DefaultPath = selector;
+    }
+  } restore;
+  f_SetResourceDirectory("");
+  cpu_MonitorLibraryPath(cpu_MonitorCpu);
+  EXPECT_EQ(f_DefaultPath, cpu_LibraryPath);
+  ASSERT_TRUE(fs::is_regular_file(cpu_LibraryPath + "FillSum.bin")) << cpu_LibraryPath;
+  const Int size = static_cast<Int>(fs::file_size(cpu_LibraryPath + "FillSum.bin"));
+  ScriptedSelector selector({cpu_LibraryPath + "FillSum.obj", cpu_LibraryPath + "FillSum.bin"});
+  EXPECT_EQ(run("r"), "\rRead 00001000." + u_HexLong(0x1000 + size - 1) + ": FillSum.obj");
+  EXPECT_EQ(run("3000r"), "\rRead 00003000." + u_HexLong(0x3000 + size - 1) + ": FillSum.bin");
+  EXPECT_EQ(peek(0x1000, size), peek(0x3000, size));
 }
 
 }  // namespace
