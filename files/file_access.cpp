@@ -9,12 +9,13 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <new>
 #include <string_view>
 #include <system_error>
-#include <vector>
 
 #include "util/diag.h"
 #include "util/hex.h"
@@ -25,9 +26,6 @@ std::string f_LastTextEncoding;
 void cpu_InitFileTable() { cpu_Files.fill(cpu_File{}); }
 
 namespace {
-
-// ICU refuses sources longer than 2^31 - 1 bytes in one call.
-constexpr std::ptrdiff_t kIcuChunk = std::ptrdiff_t{1} << 20;
 
 std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
 
@@ -121,15 +119,16 @@ template <class Piece>
 int readPieces(const ReadableFile& file, uint64_t limit, Piece piece, PieceCount& count) {
   count = {};
   const uint64_t wanted = std::min(limit, file.size);
-  std::vector<char> buffer(static_cast<size_t>(std::min<uint64_t>(wanted, kPiece)));
+  const auto size = static_cast<size_t>(std::min<uint64_t>(wanted, kPiece));
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
   while (count.delivered < wanted) {
     size_t got = 0;
-    const size_t ask = static_cast<size_t>(std::min<uint64_t>(wanted - count.delivered, buffer.size()));
-    const int code = readAt(file, count.delivered, buffer.data(), ask, got);
+    const auto ask = static_cast<size_t>(std::min<uint64_t>(wanted - count.delivered, size));
+    const int code = readAt(file, count.delivered, buffer.get(), ask, got);
     if (code != 0) return code;
     if (got == 0) break;  // the file shrank
     count.delivered += got;
-    if (!piece(buffer.data(), got)) return 0;
+    if (!piece(buffer.get(), got)) return 0;
   }
   count.ended = true;
   return 0;
@@ -188,18 +187,26 @@ class Utf8Check {
   bool convert(const char* source, const char* const end, bool last) {
     if (!problem_.empty()) return false;
     UChar scratch[1024];  // the UTF-16 is not needed, only the verdict
-    const char* const begin = source;
     UErrorCode status = U_ZERO_ERROR;
     do {
-      const char* const limit = source + std::min(end - source, kIcuChunk);
+      // ASCII is UTF-8 as it stands: only the rest goes through the
+      // converter, and never while it holds part of a character.
+      UErrorCode ignored = U_ZERO_ERROR;
+      if (ucnv_toUCountPending(converter_.getAlias(), &ignored) == 0) {
+        const char* const other = firstNonAscii(source, end);
+        consumed_ += static_cast<uint64_t>(other - source);
+        source = other;
+      }
+      const char* const from = source;
+      const char* const limit = source + std::min<std::ptrdiff_t>(end - source, kSlice);
       const bool flush = last && limit == end;
       do {
         status = U_ZERO_ERROR;
         UChar* target = scratch;
         ucnv_toUnicode(converter_.getAlias(), &target, std::end(scratch), &source, limit, nullptr, flush, &status);
       } while (status == U_BUFFER_OVERFLOW_ERROR);
+      consumed_ += static_cast<uint64_t>(source - from);
     } while (U_SUCCESS(status) && source != end);
-    consumed_ += static_cast<uint64_t>(source - begin);
     if (U_SUCCESS(status)) return true;
 
     if (status != U_ILLEGAL_CHAR_FOUND && status != U_TRUNCATED_CHAR_FOUND && status != U_INVALID_CHAR_FOUND) {
@@ -217,6 +224,18 @@ class Utf8Check {
     return false;
   }
 
+  static const char* firstNonAscii(const char* p, const char* const end) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    for (uint64_t word = 0; end - p >= 8; p += 8) {
+      std::memcpy(&word, p, 8);
+      if (word & kHighBits) break;
+    }
+    while (p != end && static_cast<uint8_t>(*p) < 0x80) ++p;
+    return p;
+  }
+
+  // Bytes that are not ASCII go to the converter in slices of this size.
+  static constexpr std::ptrdiff_t kSlice = 4096;
   icu::LocalUConverterPointer converter_;
   uint64_t consumed_ = 0;
   std::string problem_;
@@ -242,37 +261,42 @@ class MacRomanDecode {
     if (U_FAILURE(status)) problem_ = icuProblem("UTF-8 converter", status);
   }
 
-  // Appends the text of the next bytes; last marks the end of the stream.
-  // Answers false once decoding failed.
-  bool feed(const char* source, size_t size, bool last, std::string& text) {
+  // Hands the text of the next bytes to sink, slice by slice; last marks
+  // the end of the stream. Answers false once decoding failed or sink
+  // answered false.
+  template <class Sink>
+  bool feed(const char* source, size_t size, bool last, Sink sink) {
     if (!problem_.empty()) return false;
     const char* const end = source + size;
-    for (;;) {
-      const char* const limit = source + std::min(end - source, kIcuChunk);
+    do {
+      const char* const limit = source + std::min(end - source, kSlice);
       const bool flush = last && limit == end;
       UErrorCode status = U_ZERO_ERROR;
       char* target = out_;
       ucnv_convertEx(utf8_.getAlias(), macRoman_.getAlias(), &target, std::end(out_), &source, limit, pivot_,
                      &pivotSource_, &pivotTarget_, std::end(pivot_), reset_, flush, &status);
       reset_ = false;
-      text.append(out_, static_cast<size_t>(target - out_));
-      if (status == U_BUFFER_OVERFLOW_ERROR) continue;
       if (U_FAILURE(status)) {
         problem_ = icuProblem("Mac OS Roman converter", status);
         return false;
       }
-      if (source == end) return true;
-    }
+      if (target != out_ && !sink(std::string_view(out_, static_cast<size_t>(target - out_)))) return false;
+    } while (source != end);
+    return true;
   }
   const std::string& problem() const { return problem_; }
 
  private:
   icu::LocalUConverterPointer macRoman_;
   icu::LocalUConverterPointer utf8_;
-  UChar pivot_[1024];
+  // A slice's text always fits the output, every byte being one character
+  // of at most three UTF-8 bytes: no slice ends inside a character, and the
+  // text is handed on in small steps, so a reader that stops early stops soon.
+  static constexpr std::ptrdiff_t kSlice = 1024;
+  UChar pivot_[kSlice];
   UChar* pivotSource_ = pivot_;
   UChar* pivotTarget_ = pivot_;
-  char out_[4096];
+  char out_[3 * kSlice];
   bool reset_ = true;
   std::string problem_;
 };
@@ -355,16 +379,10 @@ bool f_ReadTextPieces(const std::string& path, const f_TextPiece& piece) {
   std::string secondProblem;
   if (code == 0) {
     MacRomanDecode decode;
-    std::string text;
     code = readPieces(
-        source, UINT64_MAX,
-        [&](const char* data, size_t size) {
-          text.clear();
-          return decode.feed(data, size, false, text) && (text.empty() || piece(text));
-        },
+        source, UINT64_MAX, [&](const char* data, size_t size) { return decode.feed(data, size, false, piece); },
         count);
-    text.clear();
-    if (code == 0 && count.ended && decode.feed(&kNothing, 0, true, text) && !text.empty()) piece(text);
+    if (code == 0 && count.ended) decode.feed(&kNothing, 0, true, piece);
     secondProblem = code != 0 ? describe(code) : decode.problem();
   } else {
     secondProblem = describe(code);

@@ -197,25 +197,22 @@ class HexTextReader {
 
   // Answers false once invalid data has stopped the reading.
   bool take(std::string_view text) {
-    if (phase_ == Phase::Invalid) return false;
-    for (const char c : text) {
-      const auto b = static_cast<uint8_t>(c);
+    size_t i = 0;
+    while (i < text.size() && phase_ != Phase::Invalid) {
+      if (phase_ == Phase::Data) {
+        i = takeData(text, i);
+        continue;
+      }
+      const auto b = static_cast<uint8_t>(text[i++]);
       if (b == kLineEnd) {
         endLine();
         continue;
       }
       ++lineBytes_;
       if (startsCharacter(b)) ++column_;
-      if (phase_ == Phase::Data) {
-        if (!dataByte(b)) {
-          phase_ = Phase::Invalid;
-          return false;
-        }
-      } else if (phase_ == Phase::Header) {
-        headerByte(b);
-      }
+      if (phase_ == Phase::Header) headerByte(b);
     }
-    return true;
+    return phase_ != Phase::Invalid;
   }
 
   cpu_LoadResult finish(const std::string& name) const {
@@ -283,25 +280,33 @@ class HexTextReader {
     pendingDigit_ = -1;  // a digit left alone at the end of a line is dropped
   }
 
-  // Only the text after a line's first ":" counts: blanks are skipped, two
-  // hex digits make a byte, anything else is invalid.
-  bool dataByte(uint8_t b) {
-    if (!sawColon_) {
-      sawColon_ = b == ':';
-      return true;
+  // The data lines, from text[i] to the end or to invalid data: only the
+  // text after a line's first ":" counts, blanks are skipped, two hex
+  // digits make a byte, anything else is invalid. Answers where it stopped.
+  size_t takeData(std::string_view text, size_t i) {
+    for (; i < text.size(); ++i) {
+      const auto b = static_cast<uint8_t>(text[i]);
+      if (b == kLineEnd) {
+        endLine();
+      } else if (!sawColon_) {
+        sawColon_ = b == ':';
+      } else if (b != ' ') {
+        const Int digit = hexDigit(b);
+        if (digit < 0) {
+          phase_ = Phase::Invalid;
+          return i;
+        }
+        if (pendingDigit_ < 0) {
+          pendingDigit_ = digit;
+        } else {
+          const Int address = u_WrapAdd(start_, written_);
+          if (inVirtualSpace(address)) mmu_SetByte(address, static_cast<uint8_t>(pendingDigit_ << 4 | digit), 1);
+          written_ = u_WrapAdd(written_, 1);
+          pendingDigit_ = -1;
+        }
+      }
     }
-    if (b == ' ') return true;
-    const Int digit = hexDigit(b);
-    if (digit < 0) return false;
-    if (pendingDigit_ < 0) {
-      pendingDigit_ = digit;
-      return true;
-    }
-    const Int address = u_WrapAdd(start_, written_);
-    if (inVirtualSpace(address)) mmu_SetByte(address, static_cast<uint8_t>(pendingDigit_ << 4 | digit), 1);
-    written_ = u_WrapAdd(written_, 1);
-    pendingDigit_ = -1;
-    return true;
+    return i;
   }
 
   const Int requested_;
