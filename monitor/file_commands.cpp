@@ -35,6 +35,8 @@ constexpr std::string_view kCpuLabel = "CPU     :";
 constexpr size_t kStartLabelWithin = 511;
 // A hostile file could make the cpu text as long as itself.
 constexpr size_t kMaxCpuText = 256;
+// What t_WindowPos answers for this selector: the window's text height.
+constexpr Int kTextHeightSelector = 7;
 // Where a binary file lands when no start is given.
 constexpr Int kBinaryStart = 0x1000;
 // "w" saves only from the first 16 MB.
@@ -77,7 +79,7 @@ std::string selectKeepingScreen(Select select) {
   const std::string screen = t_GetScreen(w, "");
   const Int column = t_Hpos(w);
   const Int line = t_Vpos(w);
-  std::string path = select(w, t_WindowPos(w, 7));
+  std::string path = select(w, t_WindowPos(w, kTextHeightSelector));
   t_SetScreen(w, screen);
   t_Htab(w, column);
   t_Vtab(w, line);
@@ -145,11 +147,13 @@ void reportSave(std::string_view writer, const std::string& name, Int start, Int
 }
 
 // The hex-text file of count bytes from start.
-std::string hexText(const std::string& name, Int start, Int count, const std::string& cpuText) {
+std::string hexTextFile(const std::string& name, Int start, Int count, const std::string& cpuText) {
   struct HeaderLine {
     std::string_view label;
     std::string value;
   };
+  // The name goes in as it is, not in the screen's Latin-1 with escapes:
+  // those would stay in the file as ESC sequences.
   const HeaderLine header[kHeaderLines] = {
       {"Filename", name},
       {"Start", u_HexLong(start)},
@@ -343,7 +347,7 @@ class Sniffer {
 
   // The text begins with "Filename:" and "Start   :" begins at one of the
   // first 511 characters.
-  bool hexText() const {
+  bool looksLikeHexText() const {
     if (head_.compare(0, kFileLabel.size(), kFileLabel) != 0) return false;
     const size_t at = head_.find(kStartLabel);
     return at != std::string::npos && characterCount(std::string_view(head_).substr(0, at)) < kStartLabelWithin;
@@ -392,7 +396,7 @@ std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const 
   if (name.empty()) return "";
   if (count < 0 || static_cast<uint64_t>(count) > cpu_MonitorMaxRange) return "";
   reportSave("cpu_SaveBinHex", name, start, count);
-  return setstringtofile(path, hexText(name, start, count, cpuText)) == 0 ? name : "";
+  return setstringtofile(path, hexTextFile(name, start, count, cpuText)) == 0 ? name : "";
 }
 
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
@@ -403,14 +407,14 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
   }
   Sniffer sniffer;
   HexTextReader reader(requested);
-  bool hexText = false;
+  bool isHexText = false;
   bool decided = false;
   const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
     if (!decided) {
       if (sniffer.take(text)) return true;
       decided = true;
-      hexText = sniffer.hexText();
-      if (!hexText || !reader.take(sniffer.head())) return false;
+      isHexText = sniffer.looksLikeHexText();
+      if (!isHexText || !reader.take(sniffer.head())) return false;
     }
     return reader.take(text);
   });
@@ -419,10 +423,10 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
     return {};
   }
   if (!decided) {
-    hexText = sniffer.hexText();
-    if (hexText) reader.take(sniffer.head());
+    isHexText = sniffer.looksLikeHexText();
+    if (isHexText) reader.take(sniffer.head());
   }
-  return hexText ? reader.finish(name) : loadBinaryFile(path, name, requested);
+  return isHexText ? reader.finish(name) : loadBinaryFile(path, name, requested);
 }
 
 void cpu_Monitor_17(uint8_t cpu) {
