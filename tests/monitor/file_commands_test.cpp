@@ -593,6 +593,21 @@ TEST_F(FileCommands, BytesBeyondTheVirtualSpaceCountButAreNotWritten) {
   }
 }
 
+TEST_F(FileCommands, BinaryFilesLargerThanTheVirtualSpaceAreReadOnlyUpToItsTop) {
+  ScopedPageTable map;
+  map.set(0xFFFFFF, cpuPage(kSparePage));
+  // Five GiB, sparse; not UTF-8 from its first byte, so telling its kind reads little.
+  writeRaw("huge.bin", std::string("\xFF\x01\x02\x03", 4));
+  constexpr uintmax_t kSize = uintmax_t{5} << 30;
+  fs::resize_file(path("huge.bin"), kSize);
+  ScriptedSelector selector({path("huge.bin")});
+  // The end counts every byte: FFFFFFFE + 140000000 - 1.
+  EXPECT_EQ(run("fffffffer"), "\rRead FFFFFFFE.3FFFFFFD: huge.bin");
+  EXPECT_EQ(lastDiag(), "cpu_LoadBinary: Start = $FFFFFFFE, End = $23FFFFFFD");
+  EXPECT_EQ(diag_.text().find("Address not in"), std::string::npos);
+  EXPECT_EQ(peek(0xFFFFFFFE, 2), "\xFF\x01");
+}
+
 TEST_F(FileCommands, NamesBeyondLatin1SurviveSaveAndLoad) {
   const std::string data = pattern(16, 7);
   poke(0x1000, data);
