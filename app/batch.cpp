@@ -8,6 +8,7 @@
 #include "files/file_access.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
+#include "selector/selector.h"
 #include "terminal/control.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
@@ -15,6 +16,23 @@
 #include "util/text.h"
 
 namespace {
+
+// The next line of the input without its line end; "" at the end of input.
+std::string nextLine(std::istream& in) {
+  std::string line;
+  if (!std::getline(in, line)) return "";
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
+}
+
+// The file selectors take their answers from the input while a run lasts.
+class SelectorAnswers {
+ public:
+  explicit SelectorAnswers(std::istream& in) { f_SelectorScript = [&in] { return nextLine(in); }; }
+  SelectorAnswers(const SelectorAnswers&) = delete;
+  SelectorAnswers& operator=(const SelectorAnswers&) = delete;
+  ~SelectorAnswers() { f_SelectorScript = nullptr; }
+};
 
 // Prints the line as the line input would have echoed it after the prompt.
 void echoTypedLine(uint8_t window, const std::string& line) {
@@ -72,6 +90,7 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   initqxtools();
   cpu_MonitorStartUp();
   const uint8_t window = t_DefaultWindow.load();
+  const SelectorAnswers answers(in);
   std::string line;
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -9,9 +9,12 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <iterator>
+#include <memory>
 #include <new>
+#include <string_view>
 #include <system_error>
 
 #include "util/diag.h"
@@ -23,9 +26,6 @@ std::string f_LastTextEncoding;
 void cpu_InitFileTable() { cpu_Files.fill(cpu_File{}); }
 
 namespace {
-
-// ICU refuses sources longer than 2^31 - 1 bytes in one call.
-constexpr std::ptrdiff_t kIcuChunk = std::ptrdiff_t{1} << 20;
 
 std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
 
@@ -59,48 +59,103 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
   return code;
 }
 
-// Reads the whole file into out (a std::string or Bytes). Never holds more
-// than the size fstat reported: a file that grows meanwhile is cut at that
-// size, one that shrinks ends at its new end. Answers 0 or an errno code;
-// out is empty on failure.
-template <class Buffer>
-int readWhole(const std::string& path, Buffer& out, bool uncached) {
-  Buffer().swap(out);
+// An open file for reading and the size it had when it was opened.
+struct ReadableFile {
+  int fd = -1;
+  uint64_t size = 0;
+  ReadableFile() = default;
+  ReadableFile(const ReadableFile&) = delete;
+  ReadableFile& operator=(const ReadableFile&) = delete;
+  ~ReadableFile() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// Answers 0 or an errno code.
+int openForReading(const std::string& path, ReadableFile& file) {
   if (badPath(path)) return EINVAL;
   // O_NONBLOCK: opening a FIFO that has no writer must not hang.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return errno;
-  int code = 0;
+  file.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (file.fd < 0) return errno;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    code = errno;
-  } else if (S_ISDIR(info.st_mode)) {
-    code = EISDIR;
-  } else if (static_cast<uint64_t>(info.st_size) > out.max_size()) {
-    code = EFBIG;
-  } else {
-    const size_t size = static_cast<size_t>(info.st_size);
+  if (::fstat(file.fd, &info) != 0) return errno;
+  if (S_ISDIR(info.st_mode)) return EISDIR;
+  file.size = static_cast<uint64_t>(info.st_size);
+  return 0;
+}
+
+// Reads at most `limit` bytes from offset on into out. Answers 0 or an
+// errno code; got counts the bytes read.
+int readAt(const ReadableFile& file, uint64_t offset, char* out, size_t limit, size_t& got) {
+  got = 0;
+  while (got < limit) {
+    const ssize_t n = ::pread(file.fd, out + got, limit - got, static_cast<off_t>(offset + got));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) break;
+    got += static_cast<size_t>(n);
+  }
+  return 0;
+}
+
+// Large enough that the system calls cost little beside the work on the
+// bytes, small enough to keep a file of any size out of memory.
+constexpr size_t kPiece = size_t{1} << 20;
+
+struct PieceCount {
+  uint64_t delivered = 0;
+  bool ended = false;
+};
+
+// Hands the first `limit` bytes of the file to piece(data, size) in
+// consecutive pieces, until the end or until piece answers false. Never more
+// than the size the file was opened with: a file that grows meanwhile is cut
+// there, one that shrinks ends at its new end. Answers 0 or an errno code;
+// delivered counts the bytes handed over, ended tells whether the reading
+// came to the end rather than being stopped by piece.
+template <class Piece>
+int readPieces(const ReadableFile& file, uint64_t limit, Piece piece, PieceCount& count) {
+  count = {};
+  const uint64_t wanted = std::min(limit, file.size);
+  const auto size = static_cast<size_t>(std::min<uint64_t>(wanted, kPiece));
+  const auto buffer = std::make_unique_for_overwrite<char[]>(size);
+  while (count.delivered < wanted) {
+    size_t got = 0;
+    const auto ask = static_cast<size_t>(std::min<uint64_t>(wanted - count.delivered, size));
+    const int code = readAt(file, count.delivered, buffer.get(), ask, got);
+    if (code != 0) return code;
+    if (got == 0) break;  // the file shrank
+    count.delivered += got;
+    if (!piece(buffer.get(), got)) return 0;
+  }
+  count.ended = true;
+  return 0;
+}
+
+// Reads the whole file into out, uncached: the system need not keep it.
+// Answers 0 or an errno code; out is empty on failure.
+int readWhole(const std::string& path, Bytes& out) {
+  Bytes().swap(out);
+  ReadableFile file;
+  int code = openForReading(path, file);
+  if (code == 0 && file.size > out.max_size()) code = EFBIG;
+  if (code == 0) {
     try {
-      out.resize(size);
+      out.resize(static_cast<size_t>(file.size));
     } catch (const std::bad_alloc&) {
       code = ENOMEM;
     }
-    size_t got = 0;
-    while (code == 0 && got < size) {
-      const ssize_t n = ::read(fd, out.data() + got, size - got);
-      if (n < 0) {
-        if (errno != EINTR) code = errno;
-      } else if (n == 0) {
-        break;
-      } else {
-        got += static_cast<size_t>(n);
-      }
-    }
-    if (code == 0) out.resize(got);
   }
-  if (code == 0 && uncached) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-  ::close(fd);
-  if (code != 0) Buffer().swap(out);
+  size_t got = 0;
+  if (code == 0) code = readAt(file, 0, reinterpret_cast<char*>(out.data()), out.size(), got);
+  if (code == 0) {
+    out.resize(got);
+    (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_DONTNEED);
+  } else {
+    Bytes().swap(out);
+  }
   return code;
 }
 
@@ -108,81 +163,156 @@ std::string icuProblem(const char* what, UErrorCode status) {
   return std::string(what) + ": " + u_errorName(status);
 }
 
-// "" if the bytes are well-formed UTF-8, else where they stop being so.
-std::string utf8Problem(const std::string& bytes) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::LocalUConverterPointer utf8(ucnv_open("UTF-8", &status));
-  if (U_SUCCESS(status)) {
-    ucnv_setToUCallBack(utf8.getAlias(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  }
-  if (U_FAILURE(status)) return icuProblem("UTF-8 converter", status);
-
-  UChar scratch[1024];  // the UTF-16 is not needed, only the verdict
-  const char* const begin = bytes.data();
-  const char* const end = begin + bytes.size();
-  const char* source = begin;
-  do {
-    const char* const limit = source + std::min(end - source, kIcuChunk);
-    const bool last = limit == end;
-    do {
-      status = U_ZERO_ERROR;
-      UChar* target = scratch;
-      ucnv_toUnicode(utf8.getAlias(), &target, std::end(scratch), &source, limit, nullptr, last, &status);
-    } while (status == U_BUFFER_OVERFLOW_ERROR);
-  } while (U_SUCCESS(status) && source != end);
-  if (U_SUCCESS(status)) return "";
-
-  if (status != U_ILLEGAL_CHAR_FOUND && status != U_TRUNCATED_CHAR_FOUND && status != U_INVALID_CHAR_FOUND) {
-    return icuProblem("UTF-8 converter", status);
-  }
-  // The converter has consumed the offending bytes; step back over them.
-  char offending[32];  // ICU keeps at most 32 offending bytes
-  int8_t offendingLength = sizeof offending;
-  UErrorCode ignored = U_ZERO_ERROR;
-  ucnv_getInvalidChars(utf8.getAlias(), offending, &offendingLength, &ignored);
-  if (U_FAILURE(ignored)) offendingLength = 0;
-  return "The file is not valid UTF-8 (byte " + std::to_string((source - begin) - offendingLength) + ")";
-}
-
-// Decodes Mac OS Roman bytes into UTF-8 text. Answers "" or what failed.
-std::string macRomanToUtf8(const std::string& bytes, std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  icu::LocalUConverterPointer macRoman(ucnv_open("macintosh", &status));
-  if (U_SUCCESS(status)) {
-    ucnv_setToUCallBack(macRoman.getAlias(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  }
-  if (U_FAILURE(status)) return icuProblem("Mac OS Roman converter", status);
-  icu::LocalUConverterPointer utf8(ucnv_open("UTF-8", &status));
-  if (U_SUCCESS(status)) {
-    ucnv_setFromUCallBack(utf8.getAlias(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
-  }
-  if (U_FAILURE(status)) return icuProblem("UTF-8 converter", status);
-
-  UChar pivot[1024];
-  UChar* pivotSource = pivot;
-  UChar* pivotTarget = pivot;
-  char out[4096];
-  const char* const end = bytes.data() + bytes.size();
-  const char* source = bytes.data();
-  bool reset = true;
-  text.clear();
-  for (;;) {
-    const char* const limit = source + std::min(end - source, kIcuChunk);
-    const bool last = limit == end;
-    status = U_ZERO_ERROR;
-    char* target = out;
-    ucnv_convertEx(utf8.getAlias(), macRoman.getAlias(), &target, std::end(out), &source, limit, pivot, &pivotSource,
-                   &pivotTarget, std::end(pivot), reset, last, &status);
-    reset = false;
-    text.append(out, static_cast<size_t>(target - out));
-    if (status == U_BUFFER_OVERFLOW_ERROR) continue;
-    if (U_FAILURE(status)) {
-      text.clear();
-      return icuProblem("Mac OS Roman converter", status);
+// Follows a byte stream piece by piece and tells whether it is well-formed
+// UTF-8 and, if not, at which byte it stops being so.
+class Utf8Check {
+ public:
+  Utf8Check() {
+    UErrorCode status = U_ZERO_ERROR;
+    converter_.adoptInstead(ucnv_open("UTF-8", &status));
+    if (U_SUCCESS(status)) {
+      ucnv_setToUCallBack(converter_.getAlias(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
     }
-    if (last) return "";
+    if (U_FAILURE(status)) problem_ = icuProblem("UTF-8 converter", status);
   }
+
+  // Answers false once the verdict is in: the bytes so far are not UTF-8.
+  bool feed(const char* data, size_t size) { return convert(data, data + size, false); }
+  // The end of the stream: a character cut short is an error too.
+  void finish() { convert(nullptr, nullptr, true); }
+  // "" while the bytes are well-formed.
+  const std::string& problem() const { return problem_; }
+
+ private:
+  bool convert(const char* source, const char* const end, bool last) {
+    if (!problem_.empty()) return false;
+    UChar scratch[1024];  // the UTF-16 is not needed, only the verdict
+    UErrorCode status = U_ZERO_ERROR;
+    do {
+      // ASCII is UTF-8 as it stands: only the rest goes through the
+      // converter, and never while it holds part of a character.
+      UErrorCode ignored = U_ZERO_ERROR;
+      if (ucnv_toUCountPending(converter_.getAlias(), &ignored) == 0) {
+        const char* const other = firstNonAscii(source, end);
+        consumed_ += static_cast<uint64_t>(other - source);
+        source = other;
+      }
+      const char* const from = source;
+      const char* const limit = source + std::min<std::ptrdiff_t>(end - source, kSlice);
+      const bool flush = last && limit == end;
+      do {
+        status = U_ZERO_ERROR;
+        UChar* target = scratch;
+        ucnv_toUnicode(converter_.getAlias(), &target, std::end(scratch), &source, limit, nullptr, flush, &status);
+      } while (status == U_BUFFER_OVERFLOW_ERROR);
+      consumed_ += static_cast<uint64_t>(source - from);
+    } while (U_SUCCESS(status) && source != end);
+    if (U_SUCCESS(status)) return true;
+
+    if (status != U_ILLEGAL_CHAR_FOUND && status != U_TRUNCATED_CHAR_FOUND && status != U_INVALID_CHAR_FOUND) {
+      problem_ = icuProblem("UTF-8 converter", status);
+      return false;
+    }
+    // The converter has consumed the offending bytes; step back over them.
+    char offending[32];  // ICU keeps at most 32 offending bytes
+    int8_t offendingLength = sizeof offending;
+    UErrorCode ignored = U_ZERO_ERROR;
+    ucnv_getInvalidChars(converter_.getAlias(), offending, &offendingLength, &ignored);
+    if (U_FAILURE(ignored)) offendingLength = 0;
+    const uint64_t at = consumed_ - static_cast<uint64_t>(offendingLength);
+    problem_ = "The file is not valid UTF-8 (byte " + std::to_string(at) + ")";
+    return false;
+  }
+
+  static const char* firstNonAscii(const char* p, const char* const end) {
+    constexpr uint64_t kHighBits = 0x8080808080808080;
+    for (uint64_t word = 0; end - p >= 8; p += 8) {
+      std::memcpy(&word, p, 8);
+      if (word & kHighBits) break;
+    }
+    while (p != end && static_cast<uint8_t>(*p) < 0x80) ++p;
+    return p;
+  }
+
+  // Bytes that are not ASCII go to the converter in slices of this size.
+  static constexpr std::ptrdiff_t kSlice = 4096;
+  icu::LocalUConverterPointer converter_;
+  uint64_t consumed_ = 0;
+  std::string problem_;
+};
+
+// Decodes Mac OS Roman into UTF-8 piece by piece.
+class MacRomanDecode {
+ public:
+  MacRomanDecode() {
+    UErrorCode status = U_ZERO_ERROR;
+    macRoman_.adoptInstead(ucnv_open("macintosh", &status));
+    if (U_SUCCESS(status)) {
+      ucnv_setToUCallBack(macRoman_.getAlias(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    if (U_FAILURE(status)) {
+      problem_ = icuProblem("Mac OS Roman converter", status);
+      return;
+    }
+    utf8_.adoptInstead(ucnv_open("UTF-8", &status));
+    if (U_SUCCESS(status)) {
+      ucnv_setFromUCallBack(utf8_.getAlias(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    }
+    if (U_FAILURE(status)) problem_ = icuProblem("UTF-8 converter", status);
+  }
+
+  // Hands the text of the next bytes to sink, slice by slice; last marks
+  // the end of the stream. Answers false once decoding failed or sink
+  // answered false.
+  template <class Sink>
+  bool feed(const char* source, size_t size, bool last, Sink sink) {
+    if (!problem_.empty()) return false;
+    const char* const end = source + size;
+    do {
+      const char* const limit = source + std::min(end - source, kSlice);
+      const bool flush = last && limit == end;
+      UErrorCode status = U_ZERO_ERROR;
+      char* target = out_;
+      ucnv_convertEx(utf8_.getAlias(), macRoman_.getAlias(), &target, std::end(out_), &source, limit, pivot_,
+                     &pivotSource_, &pivotTarget_, std::end(pivot_), reset_, flush, &status);
+      reset_ = false;
+      if (U_FAILURE(status)) {
+        problem_ = icuProblem("Mac OS Roman converter", status);
+        return false;
+      }
+      if (target != out_ && !sink(std::string_view(out_, static_cast<size_t>(target - out_)))) return false;
+    } while (source != end);
+    return true;
+  }
+  const std::string& problem() const { return problem_; }
+
+ private:
+  icu::LocalUConverterPointer macRoman_;
+  icu::LocalUConverterPointer utf8_;
+  // A slice's text always fits the output, every byte being one character
+  // of at most three UTF-8 bytes: no slice ends inside a character, and the
+  // text is handed on in small steps, so a reader that stops early stops soon.
+  static constexpr std::ptrdiff_t kSlice = 1024;
+  UChar pivot_[kSlice];
+  UChar* pivotSource_ = pivot_;
+  UChar* pivotTarget_ = pivot_;
+  char out_[3 * kSlice];
+  bool reset_ = true;
+  std::string problem_;
+};
+
+// How many leading bytes of well-formed UTF-8 end on a character boundary:
+// a character cut at the end of a piece waits for the next piece.
+size_t wholeCharacters(const char* data, size_t size) {
+  size_t lead = size;
+  while (lead > 0 && size - lead < 4 && (static_cast<uint8_t>(data[lead - 1]) & 0xC0) == 0x80) --lead;
+  if (lead == 0) return size;  // no lead byte: not UTF-8 after all, pass it on
+  const auto first = static_cast<uint8_t>(data[lead - 1]);
+  const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+  return size - (lead - 1) < length ? lead - 1 : size;
 }
+
+void reportText(const std::string& problem) { u_Diag("getstringfromfile: Error #" + problem); }
 
 }  // namespace
 
@@ -198,32 +328,106 @@ Int setbinarytofile(const std::string& path, const Bytes& bytes) {
   return code;
 }
 
-std::string getstringfromfile(const std::string& path) {
-  std::string bytes;
-  const int readCode = readWhole(path, bytes, false);
-  const std::string problem = readCode != 0 ? describe(readCode) : utf8Problem(bytes);
-  if (problem.empty()) {
-    f_LastTextEncoding = "NSUTF8StringEncoding";
-    return bytes;
+bool f_ReadTextPieces(const std::string& path, const f_TextPiece& piece) {
+  static const char kNothing = 0;
+  ReadableFile file;
+  int readCode = openForReading(path, file);
+  PieceCount count;
+  std::string problem;
+  if (readCode == 0) {
+    Utf8Check check;
+    readCode = readPieces(file, UINT64_MAX, [&](const char* data, size_t size) { return check.feed(data, size); },
+                          count);
+    if (readCode == 0 && count.ended) check.finish();
+    problem = readCode != 0 ? describe(readCode) : check.problem();
+  } else {
+    problem = describe(readCode);
   }
-  u_Diag("getstringfromfile: Error #" + problem);
+
+  if (problem.empty()) {
+    std::string carry;  // the start of a character cut at the end of a piece
+    const int code = readPieces(
+        file, UINT64_MAX,
+        [&](const char* data, size_t size) {
+          std::string_view all(data, size);
+          if (!carry.empty()) {
+            carry.append(data, size);
+            all = carry;
+          }
+          const size_t whole = wholeCharacters(all.data(), all.size());
+          if (whole > 0 && !piece(all.substr(0, whole))) return false;
+          carry = std::string(all.substr(whole));
+          return true;
+        },
+        count);
+    // Left over only when the file changed since it was checked.
+    if (code == 0 && count.ended && !carry.empty()) piece(carry);
+    if (code == 0) {
+      f_LastTextEncoding = "NSUTF8StringEncoding";
+      return true;
+    }
+    reportText(describe(code));
+    f_LastTextEncoding = "Error: Unknown Encoding";
+    return false;
+  }
+  reportText(problem);
 
   // Bytes already read are decoded again; only a failed read is retried.
-  const int rereadCode = readCode != 0 ? readWhole(path, bytes, false) : 0;
-  std::string text;
-  const std::string secondProblem = rereadCode != 0 ? describe(rereadCode) : macRomanToUtf8(bytes, text);
+  ReadableFile again;
+  const ReadableFile& source = readCode != 0 ? again : file;
+  int code = readCode != 0 ? openForReading(path, again) : 0;
+  std::string secondProblem;
+  if (code == 0) {
+    MacRomanDecode decode;
+    code = readPieces(
+        source, UINT64_MAX, [&](const char* data, size_t size) { return decode.feed(data, size, false, piece); },
+        count);
+    if (code == 0 && count.ended) decode.feed(&kNothing, 0, true, piece);
+    secondProblem = code != 0 ? describe(code) : decode.problem();
+  } else {
+    secondProblem = describe(code);
+  }
   if (secondProblem.empty()) {
     f_LastTextEncoding = "NSMacOSRomanStringEncoding";
-    return text;
+    return true;
   }
-  u_Diag("getstringfromfile: Error #" + secondProblem);
+  reportText(secondProblem);
   f_LastTextEncoding = "Error: Unknown Encoding";
-  return "";
+  return false;
+}
+
+std::string getstringfromfile(const std::string& path) {
+  std::string text;
+  const bool read = f_ReadTextPieces(path, [&text](std::string_view piece) {
+    text.append(piece);
+    return true;
+  });
+  return read ? text : std::string();
+}
+
+Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPiece& piece) {
+  ReadableFile file;
+  PieceCount count;
+  int code = openForReading(path, file);
+  if (code == 0) {
+    code = readPieces(
+        file, limit,
+        [&piece](const char* data, size_t size) { return piece(reinterpret_cast<const uint8_t*>(data), size); },
+        count);
+  }
+  if (code != 0) {
+    u_Diag("getbinaryfromfile: Error #" + describe(code));
+    return static_cast<Int>(count.delivered);
+  }
+  (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_DONTNEED);
+  // The file's length: its size, unless it ended sooner than that.
+  const bool shrank = count.ended && count.delivered < std::min(limit, file.size);
+  return static_cast<Int>(shrank ? count.delivered : file.size);
 }
 
 Bytes getbinaryfromfile(const std::string& path) {
   Bytes bytes;
-  const int code = readWhole(path, bytes, true);
+  const int code = readWhole(path, bytes);
   if (code != 0) u_Diag("getbinaryfromfile: Error #" + describe(code));
   return bytes;
 }

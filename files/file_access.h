@@ -1,7 +1,10 @@
 #pragma once
 // Whole-file access and the one-time set-up of the shared utility tables.
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "files/catalog_item.h"
 #include "util/types.h"
@@ -41,6 +44,22 @@ Int setbinarytofile(const std::string& path, const Bytes& bytes);
 std::string getstringfromfile(const std::string& path);
 // The file's bytes; empty if it cannot be read.
 Bytes getbinaryfromfile(const std::string& path);
+
+// The same two for files of any size, without holding them whole. Each
+// answers false from piece to stop early.
+
+// The text of getstringfromfile, with the same diagnostics and
+// f_LastTextEncoding, handed to piece in consecutive pieces that end on
+// character boundaries. The file is read twice: once to decide whether it is
+// UTF-8, once to decode it. Answers false where getstringfromfile would
+// answer "" (a failure late in the file comes after the pieces before it).
+using f_TextPiece = std::function<bool(std::string_view)>;
+bool f_ReadTextPieces(const std::string& path, const f_TextPiece& piece);
+// The first `limit` bytes of the file, reported as getbinaryfromfile reports
+// a failure. Answers the file's length: its size, or fewer bytes when it
+// ended sooner; after a failure, the bytes handed over before it.
+using f_BinaryPiece = std::function<bool(const uint8_t*, size_t)>;
+Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPiece& piece);
 
 // Seeds the C library's random generator, between its two diagnostic lines.
 void initqxtools();

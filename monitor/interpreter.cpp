@@ -44,8 +44,9 @@ void inverseDisplay() { appendControlAndReset(t_Control::Inverse); }
 void normalDisplay() { appendControlAndReset(t_Control::Normal); }
 void ignoreQuit() {}  // the main loop ends the program on a line that is just "q"
 
-// Commands whose handlers come with the file commands.
-void pendingCommand() { cpu_MonitorCommonReset(); }
+void saveBinary() { cpu_Monitor_17(cpu_MonitorCpu); }
+void saveHexText() { cpu_Monitor_57("68k", cpu_MonitorCpu); }
+void loadFile() { cpu_LoadBinary(cpu_MonitorCpu); }
 
 using Handler = void (*)();
 
@@ -55,13 +56,13 @@ struct MonitorCommand {
   Handler run;
 };
 constexpr MonitorCommand kCommands[] = {
-    {U'\r', cpu_Monitor_20},   {U' ', cpu_Monitor_20},     {U'%', cpu_MonitorCalc},  {U'&', cpu_MonitorCalc},
-    {U'*', cpu_MonitorCalc},   {U'+', cpu_MonitorCalc},    {U'-', cpu_MonitorCalc},  {U'/', cpu_MonitorCalc},
-    {U'^', cpu_MonitorCalc},   {U'|', cpu_MonitorCalc},    {U'.', cpu_Monitor_46},   {U':', cpu_Monitor_3A},
-    {U'<', cpu_Monitor_3C},    {U'?', showHelp},           {U'@', clearWindow},      {U'H', pendingCommand},
-    {U'I', inverseDisplay},    {U'L', cpu_MonitorList},     {U'M', cpu_MonitorMove},  {U'N', normalDisplay},
-    {U'Q', ignoreQuit},        {U'R', pendingCommand},     {U'S', cpu_MonitorSearch}, {U'V', cpu_MonitorVerify},
-    {U'W', pendingCommand},    {U'X', showReport},
+    {U'\r', cpu_Monitor_20}, {U' ', cpu_Monitor_20},  {U'%', cpu_MonitorCalc},   {U'&', cpu_MonitorCalc},
+    {U'*', cpu_MonitorCalc}, {U'+', cpu_MonitorCalc}, {U'-', cpu_MonitorCalc},   {U'/', cpu_MonitorCalc},
+    {U'^', cpu_MonitorCalc}, {U'|', cpu_MonitorCalc}, {U'.', cpu_Monitor_46},    {U':', cpu_Monitor_3A},
+    {U'<', cpu_Monitor_3C},  {U'?', showHelp},        {U'@', clearWindow},       {U'H', saveHexText},
+    {U'I', inverseDisplay},  {U'L', cpu_MonitorList}, {U'M', cpu_MonitorMove},   {U'N', normalDisplay},
+    {U'Q', ignoreQuit},      {U'R', loadFile},        {U'S', cpu_MonitorSearch}, {U'V', cpu_MonitorVerify},
+    {U'W', saveBinary},      {U'X', showReport},
 };
 
 // The handler of every byte: the byte read as Latin-1, upper-cased by the

@@ -63,5 +63,32 @@ Bytes cpu_MonitorDumpLine(Int address, Int count, Int width, uint8_t cpu);
 void cpu_MonitorDumpInto(Bytes& out, Int start, Int end, uint8_t cpu);
 void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint8_t cpu);
 
+// The file commands: "w" saves a range as a binary file, "h" as a hex-text
+// file, "r" loads either kind, told apart by their content. The file is
+// chosen with the selector over the monitor's window.
+void cpu_Monitor_17(uint8_t cpu);
+void cpu_Monitor_57(const std::string& cpuText, uint8_t cpu);
+// Loads at the value typed before it, else at a pending range start
+// ("1000.r" is "1000r"), else where the file says; the range start stays.
+void cpu_LoadBinary(uint8_t cpu);
+// Each answers the file name written, or "" when nothing was written: no
+// name, a failed write, or a range "w" does not save (outside the first
+// 16 MB) or "h" does not save (more than cpu_MonitorMaxRange bytes).
+std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t cpu);
+std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t cpu);
+
+// What a load did; a failure has no name and a start and end of -1, except
+// that invalid data in a hex-text file keeps the start.
+struct cpu_LoadResult {
+  std::string Name;
+  Int Start = -1;
+  Int End = -1;  // the last address written; Start - 1 when none
+  std::string Cpu;  // the cpu text of a hex-text file
+};
+// Loads a hex-text or binary file at requested, or where the file says
+// (hex-text) or at 1000 (binary) when requested is -1. Bytes that would land
+// outside the virtual space are not written but still count.
+cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t cpu);
+
 std::string cpu_MonitorHelp();
 std::string cpu_MonitorReport(const std::string& prefix);

@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "app/batch.h"
 
@@ -17,12 +21,14 @@ struct ProgramRun {
   int status;
 };
 
-// Runs the real executable with the given arguments; standard error is dropped.
-ProgramRun runQuorvel(const std::string& arguments) {
+// Runs the real executable with the given arguments, in the folder given or
+// the current one; standard error is dropped.
+ProgramRun runQuorvel(const std::string& arguments, const std::string& folder = "") {
   const char* exe = std::getenv("QUORVEL_EXE");
   EXPECT_NE(exe, nullptr) << "QUORVEL_EXE names the program under test";
   if (!exe) return {"", -1};
-  const std::string command = std::string(exe) + " " + arguments + " 2>/dev/null";
+  const std::string command =
+      (folder.empty() ? "" : "cd '" + folder + "' && ") + std::string(exe) + " " + arguments + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return {"", -1};
   ProgramRun run;
@@ -45,9 +51,12 @@ TEST(Batch, StoreDumpAndExpressionThroughTheProgram) {
   const ProgramRun run = runQuorvel("--batch " + script);
   EXPECT_EQ(run.status, 0);
   // The character column starts in column 62 of the dump line.
-  EXPECT_EQ(run.out, "\n"
-                     "\n0000001000: 41 42 00 FF " + std::string(37, ' ') + "AB@\u00ff\n"
-                     "=3\n");
+  EXPECT_EQ(run.out,
+            "\n"
+            "\n0000001000: 41 42 00 FF " +
+                std::string(37, ' ') +
+                "AB@\u00ff\n"
+                "=3\n");
 }
 
 TEST(Batch, QuitLineEndsTheRunAfterItIsShown) {
@@ -58,6 +67,117 @@ TEST(Batch, QuitLineEndsTheRunAfterItIsShown) {
 TEST(Batch, UnreadableScriptExitsWithTwo) {
   EXPECT_EQ(runQuorvel("--batch /nonexistent/script.txt").status, 2);
   EXPECT_EQ(runQuorvel("--batch " + testing::TempDir()).status, 2);
+}
+
+// A fresh folder of the test's own, removed afterwards.
+class BatchFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = std::filesystem::path(testing::TempDir()) /
+           ("quorvel_batchfiles_" + std::to_string(::getpid()) + "_" + info->name());
+    std::filesystem::remove_all(dir_);
+    std::filesystem::create_directories(dir_ / "sub");
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+  }
+  // Runs the script from standard input, with the test's folder as the working directory.
+  ProgramRun run(const std::string& script) const {
+    std::ofstream(dir_ / "script.txt", std::ios::binary) << script;
+    return runQuorvel("--batch < script.txt", dir_.string());
+  }
+  std::string read(const std::string& name) const {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
+
+  std::filesystem::path dir_;
+};
+
+// The text with every line that begins with one address prefix beginning
+// with another.
+std::string movedTo(std::string text, const std::string& from, const std::string& to) {
+  for (size_t at = text.find("\n" + from); at != std::string::npos; at = text.find("\n" + from, at + 1))
+    text.replace(at + 1, from.size(), to);
+  return text;
+}
+
+TEST_F(BatchFiles, SavedFilesLoadElsewhereAndShowTheSameCode) {
+  // NOP, RTS, MOVEQ #1,D0 and text behind them.
+  const ProgramRun run = this->run(
+      "1000:4e 71 4e 75 70 01 41 42 43 44 45 46 47 48 49 4a 4b\n"
+      "1000.1010w\ncode\n"
+      "1000.1010h\ncode.obj\n"
+      "2000r\ncode.bin\n"
+      "3000r\ncode.obj\n"
+      "1000.1010\n2000.2010\n3000.3010\n"
+      "1000.1004l\n2000.2004l\n3000.3004l\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string out = run.out;
+  const std::string written =
+      "\n"
+      "\nWrite 00001000.00001010: code.bin\n"
+      "\nWrite 00001000.00001010: code.obj\n"
+      "\nRead 00002000.00002010: code.bin\n"
+      "\nRead 00003000.00003010: code.obj\n";
+  ASSERT_EQ(out.substr(0, written.size()), written);
+  // Each of the six blocks that follow starts with an empty line.
+  std::vector<std::string> blocks;
+  for (size_t at = written.size(); at < out.size();) {
+    const size_t next = out.find("\n\n", at + 1);
+    blocks.push_back(out.substr(at, next == std::string::npos ? std::string::npos : next + 1 - at));
+    at = next == std::string::npos ? out.size() : next + 1;
+  }
+  ASSERT_EQ(blocks.size(), 6u);
+  EXPECT_NE(blocks[0].find("4E 71 4E 75 70 01 41 42"), std::string::npos);
+  EXPECT_NE(blocks[3].find("NOP"), std::string::npos);
+  EXPECT_NE(blocks[3].find("RTS"), std::string::npos);
+  // Dump lines begin with ten address digits, listing lines with six.
+  EXPECT_EQ(blocks[1], movedTo(blocks[0], "00000010", "00000020"));
+  EXPECT_EQ(blocks[2], movedTo(blocks[0], "00000010", "00000030"));
+  EXPECT_EQ(blocks[4], movedTo(blocks[3], "0010", "0020"));
+  EXPECT_EQ(blocks[5], movedTo(blocks[3], "0010", "0030"));
+  EXPECT_EQ(read("code.bin").size(), 0x11u);
+  EXPECT_EQ(read("code.obj").substr(0, 20), "Filename: code.obj\rS");
+}
+
+TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
+  struct Case {
+    const char* what;
+    std::string script;
+    std::string out;
+    std::vector<const char*> files;  // written into the folder
+  };
+  const Case cases[] = {
+      {"one answer line per command, in order",
+       "1000.100fw 1000.100fh\na\nb\n",
+       "\nWrite 00001000.0000100F: a.bin\nWrite 00001000.0000100F: b.bin\n",
+       {"a.bin", "b.bin"}},
+      {"an empty answer cancels and is no command", "1000.100fw\n\n1+1\n", "\nCancel\n=2\n", {}},
+      {"the end of input cancels", "1000.100fh 1000.100fw\nc", "\nWrite 00001000.0000100F: c.bin\nCancel\n", {"c.bin"}},
+      {"answers lose their CR", "1000.100fw\r\nd\r\n", "\nWrite 00001000.0000100F: d.bin\n", {"d.bin"}},
+      {"paths are relative to the working directory",
+       "1000.100fw\nsub/e.BIN\n",
+       "\nWrite 00001000.0000100F: e.bin\n",
+       {"sub/e.bin"}},
+      {"a folder alone cancels", "1000.100fh\nsub/\n", "\nCancel\n", {}},
+      {"an answer is a path, not a command", "r\nq\n1+1\n", "\nRead FFFFFFFF.FFFFFFFF: \n=2\n", {}},
+      {"cancelled load", "r\n\n", "\nCancel.\n", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "sub/e.bin"}) std::filesystem::remove(dir_ / name);
+    const ProgramRun run = this->run(c.script);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.out);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_)) files += entry.is_regular_file();
+    EXPECT_EQ(files, c.files.size() + 1);  // and the script
+    for (const char* name : c.files) EXPECT_TRUE(exists(name)) << name;
+  }
 }
 
 TEST(BatchText, ControlBytesActOrVanish) {

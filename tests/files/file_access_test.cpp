@@ -8,7 +8,9 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "files/file_access.h"
 #include "tests/support/capture.h"
@@ -50,6 +52,8 @@ class FileAccess : public testing::Test {
 };
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+constexpr size_t kMiB = size_t{1} << 20;
 
 // The diagnostic line of a failed operation.
 std::string errorLine(const std::string& operation, int code) {
@@ -196,7 +200,6 @@ TEST_F(FileAccess, TextIsUtf8ElseMacRoman) {
 }
 
 TEST_F(FileAccess, LargeTextsAcrossConversionChunks) {
-  constexpr size_t kMiB = size_t{1} << 20;
   // A valid two-byte character straddling the first MiB.
   std::string valid(kMiB - 1, 'a');
   valid += "\xC3\xA4";
@@ -237,6 +240,152 @@ TEST_F(FileAccess, UnreadableTextReportsBothAttempts) {
     EXPECT_EQ(f_LastTextEncoding, "Error: Unknown Encoding");
     EXPECT_EQ(diag.text(), errorLine("getstringfromfile", c.code) + errorLine("getstringfromfile", c.code));
   }
+}
+
+// ---------------------------------------------------------------- in pieces
+
+// The pieces a reader hands over, kept in order.
+struct Pieces {
+  std::vector<std::string> parts;
+  std::string joined() const {
+    std::string all;
+    for (const auto& part : parts) all += part;
+    return all;
+  }
+};
+
+bool continuationByte(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
+
+TEST_F(FileAccess, TextPiecesEndOnCharacterBoundaries) {
+  // Two-, three- and four-byte characters cut by the reader's piece size.
+  std::string text(kMiB - 1, 'a');
+  text += "\xC3\xA4";
+  text += std::string(kMiB - 3, 'b');
+  text += "\xE2\x82\xAC";
+  text += std::string(kMiB - 2, 'c');
+  text += "\xF0\x9F\x98\x80" "d";
+  writeRaw(path("t"), text);
+  f_LastTextEncoding = "stale";
+  DiagCapture diag;
+  Pieces pieces;
+  EXPECT_TRUE(f_ReadTextPieces(path("t"), [&](std::string_view piece) {
+    pieces.parts.emplace_back(piece);
+    return true;
+  }));
+  EXPECT_EQ(pieces.joined(), text);
+  EXPECT_GT(pieces.parts.size(), 2u);
+  for (const auto& part : pieces.parts) {
+    ASSERT_FALSE(part.empty());
+    EXPECT_FALSE(continuationByte(part.front()));
+    // A piece that ends in a multi-byte character holds all of it.
+    size_t lead = part.size() - 1;
+    while (lead > 0 && continuationByte(part[lead])) --lead;
+    const auto first = static_cast<uint8_t>(part[lead]);
+    const size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : first >= 0xC0 ? 2 : 1;
+    EXPECT_EQ(part.size() - lead, length);
+  }
+  EXPECT_EQ(f_LastTextEncoding, "NSUTF8StringEncoding");
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(FileAccess, TextPiecesFindTheFirstBadByteAnywhere) {
+  // Where the UTF-8 breaks, in pieces of the reader and across them.
+  struct Case {
+    size_t at;
+    std::string bad;
+  };
+  const Case cases[] = {
+      {0, "\x80"},
+      {kMiB - 1, "\xFF"},
+      {kMiB - 1, "\xE2\x82" "x"},  // cut character straddling the first piece
+      {kMiB, "\xC0\x80"},
+      {2 * kMiB + 3, "\xED\xA0\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.at);
+    std::string file(c.at, 'a');
+    file += c.bad;
+    file += std::string(100, 'z');
+    writeRaw(path("t"), file);
+    DiagCapture diag;
+    Pieces pieces;
+    EXPECT_TRUE(f_ReadTextPieces(path("t"), [&](std::string_view piece) {
+      pieces.parts.emplace_back(piece);
+      return true;
+    }));
+    EXPECT_EQ(diag.text(),
+              "getstringfromfile: Error #The file is not valid UTF-8 (byte " + std::to_string(c.at) + ")\n");
+    EXPECT_EQ(f_LastTextEncoding, "NSMacOSRomanStringEncoding");
+    // Mac OS Roman keeps ASCII and gives every other byte one character.
+    const std::string decoded = pieces.joined();
+    EXPECT_EQ(decoded.substr(0, c.at), file.substr(0, c.at));
+    EXPECT_EQ(decoded.substr(decoded.size() - 100), std::string(100, 'z'));
+  }
+}
+
+TEST_F(FileAccess, TextPiecesStopWhenAsked) {
+  writeRaw(path("ascii"), std::string(3 * kMiB, 'a'));
+  writeRaw(path("roman"), std::string(3 * kMiB, '\x8A'));
+  for (const char* name : {"ascii", "roman"}) {
+    SCOPED_TRACE(name);
+    DiagCapture quiet;
+    int calls = 0;
+    EXPECT_TRUE(f_ReadTextPieces(path(name), [&](std::string_view) { return ++calls == 0; }));
+    EXPECT_EQ(calls, 1);
+  }
+}
+
+TEST_F(FileAccess, TextPiecesOfAnUnreadableFileReportBothAttempts) {
+  DiagCapture diag;
+  int calls = 0;
+  EXPECT_FALSE(f_ReadTextPieces(path("missing"), [&](std::string_view) { return ++calls > 0; }));
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(f_LastTextEncoding, "Error: Unknown Encoding");
+  EXPECT_EQ(diag.text(), errorLine("getstringfromfile", ENOENT) + errorLine("getstringfromfile", ENOENT));
+}
+
+TEST_F(FileAccess, BinaryPiecesStopAtTheLimitAndAnswerTheFileLength) {
+  std::string file(2 * kMiB + 17, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 7 + i / 251);
+  writeRaw(path("b"), file);
+  writeRaw(path("empty"), "");
+  struct Case {
+    const char* name;
+    uint64_t limit;
+    int stopAfter;     // pieces before piece answers false; -1 never
+    size_t delivered;  // bytes handed over
+    Int length;
+  };
+  const auto size = static_cast<Int>(file.size());
+  const Case cases[] = {
+      {"b", UINT64_MAX, -1, file.size(), size},
+      {"b", file.size() + 1, -1, file.size(), size},
+      {"b", kMiB + 1, -1, kMiB + 1, size},
+      {"b", 1, -1, 1, size},
+      {"b", 0, -1, 0, size},
+      {"b", UINT64_MAX, 1, kMiB, size},
+      {"empty", UINT64_MAX, -1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.limit));
+    DiagCapture diag;
+    std::string got;
+    int pieces = 0;
+    EXPECT_EQ(f_ReadBinaryPieces(path(c.name), c.limit,
+                                 [&](const uint8_t* data, size_t n) {
+                                   got.append(reinterpret_cast<const char*>(data), n);
+                                   return ++pieces != c.stopAfter;
+                                 }),
+              c.length);
+    EXPECT_EQ(got, file.substr(0, c.delivered));
+    EXPECT_EQ(diag.text(), "");
+  }
+}
+
+TEST_F(FileAccess, BinaryPiecesOfAnUnreadableFileReportOneLine) {
+  DiagCapture diag;
+  EXPECT_EQ(f_ReadBinaryPieces(path("missing"), UINT64_MAX, [](const uint8_t*, size_t) { return true; }), 0);
+  EXPECT_EQ(diag.text(), errorLine("getbinaryfromfile", ENOENT));
 }
 
 // ---------------------------------------------------------------- file table

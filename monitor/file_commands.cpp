@@ -1,0 +1,471 @@
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "files/file_access.h"
+#include "memory/mmu.h"
+#include "monitor/monitor.h"
+#include "monitor/program.h"
+#include "selector/selector.h"
+#include "terminal/control.h"
+#include "terminal/output.h"
+#include "terminal/readback.h"
+#include "terminal/window.h"
+#include "terminal/windows.h"
+#include "util/diag.h"
+#include "util/format.h"
+#include "util/hex.h"
+#include "util/text.h"
+
+namespace {
+
+// Hex-text lines end with CR.
+constexpr char kLineEnd = '\r';
+constexpr int kBytesPerLine = 16;
+// The label column: the label padded to eight characters, then ": ".
+constexpr size_t kLabelWidth = 8;
+// Header lines before the empty line that ends the header.
+constexpr Int kHeaderLines = 5;
+// The file-start digits and the cpu text begin at the eleventh character.
+constexpr Int kValueColumn = 10;
+constexpr std::string_view kFileLabel = "Filename:";
+constexpr std::string_view kStartLabel = "Start   :";
+constexpr std::string_view kCpuLabel = "CPU     :";
+// "Start   :" must begin at one of the first this many characters.
+constexpr size_t kStartLabelWithin = 511;
+// A hostile file could make the cpu text as long as itself.
+constexpr size_t kMaxCpuText = 256;
+// What t_WindowPos answers for this selector: the window's text height.
+constexpr Int kTextHeightSelector = 7;
+// Where a binary file lands when no start is given.
+constexpr Int kBinaryStart = 0x1000;
+// "w" saves only from the first 16 MB.
+constexpr Int kBinarySaveLimit = 0x1000000;
+
+void appendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+
+// 13, label, start and end as eight digits each, ": " and the name on a
+// Latin-1 screen (characters beyond it as 127).
+void appendRangeLine(std::string_view label, Int start, Int end, const std::string& name) {
+  Bytes& out = cpu_MonitorOutput;
+  t_Append(out, t_Control::NewLine);
+  appendText(out, label);
+  u_AppendHex(out, static_cast<uint64_t>(start), 8);
+  out.push_back('.');
+  u_AppendHex(out, static_cast<uint64_t>(end), 8);
+  appendText(out, ": ");
+  const Bytes shown = u_StringToLatin1(name);
+  out.insert(out.end(), shown.begin(), shown.end());
+}
+
+bool startsCharacter(uint8_t b) { return (b & 0xC0) != 0x80; }
+
+size_t characterCount(std::string_view utf8) {
+  return static_cast<size_t>(
+      std::count_if(utf8.begin(), utf8.end(), [](char c) { return startsCharacter(static_cast<uint8_t>(c)); }));
+}
+
+Int hexDigit(uint8_t b) { return b < 0x80 ? u_HexValues[b] : -1; }
+
+// Only addresses inside the virtual space are written; the others still count.
+bool inVirtualSpace(Int address) { return static_cast<uint64_t>(address) <= static_cast<uint64_t>(mmu_topVM); }
+
+// Runs a file selector over the monitor's window and puts the window's
+// characters and cursor back afterwards. select(window, text height) answers
+// the path.
+template <class Select>
+std::string selectKeepingScreen(Select select) {
+  const uint8_t w = t_DefaultWindow.load();
+  const std::string screen = t_GetScreen(w, "");
+  const Int column = t_Hpos(w);
+  const Int line = t_Vpos(w);
+  std::string path = select(w, t_WindowPos(w, kTextHeightSelector));
+  t_SetScreen(w, screen);
+  t_Htab(w, column);
+  t_Vtab(w, line);
+  return path;
+}
+
+bool endsWithLowerCase(const std::string& name, std::string_view suffix) {
+  const Int length = u_Length(name);
+  const auto count = static_cast<Int>(suffix.size());
+  return length >= count && u_LowerCase(u_MidFrom(name, length - count + 1)) == suffix;
+}
+
+// How the two save commands differ.
+struct SaveForm {
+  const char* title;  // of the save selector
+  Int rowsLess;       // selector rows: the window's text height less this
+  bool keepsObj;      // a name ending in ".obj" gets no ".bin"
+  bool boundsRange;   // more than cpu_MonitorMaxRange addresses are refused
+};
+constexpr SaveForm kBinarySave{"Binärdatei speichern", 4, false, false};
+constexpr SaveForm kHexTextSave{"BinHex-Datei speichern", 5, true, true};
+
+// The chosen path with the save rules applied to its last component: a
+// final ".bin" goes, then ".bin" is added (not after ".obj" where the form
+// keeps it). "" when no name is left.
+std::string savePath(const std::string& chosen, const SaveForm& form) {
+  std::string name = u_FileName(chosen);
+  if (endsWithLowerCase(name, ".bin")) name = u_Left(name, u_Length(name) - 4);
+  if (name.empty()) return "";
+  if (!(form.keepsObj && endsWithLowerCase(name, ".obj"))) name += ".bin";
+  return u_DirPath(chosen) + name;
+}
+
+// The steps "w" and "h" share after their first diagnostic line.
+// write(path, start, count) answers the name written, or "".
+template <class Write>
+void saveRange(const SaveForm& form, Write write) {
+  const Int start = cpu_MonitorParam2;
+  const Int end = cpu_MonitorParam1;
+  cpu_MonitorAdr = start;
+  if (end < start) {
+    static constexpr std::string_view kText = "*** End address must be greater than start address";
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
+    appendText(cpu_MonitorOutput, kText);
+    t_Append(cpu_MonitorOutput, t_Control::Bell);
+  } else if (!(form.boundsRange && cpu_MonitorRangeRefused(start, end))) {
+    const std::string chosen = selectKeepingScreen([&form](uint8_t w, Int height) {
+      return f_SelectSave(w, cpu_LibraryPath, form.title, "Dateiname:", "", 2, height - form.rowsLess, 80, false);
+    });
+    const std::string path = savePath(chosen, form);
+    if (path.empty()) {
+      t_Append(cpu_MonitorOutput, t_Control::NewLine);
+      appendText(cpu_MonitorOutput, "Cancel");
+    } else {
+      appendRangeLine("Write ", start, end, write(path, start, u_WrapAdd(u_WrapSub(end, start), 1)));
+    }
+  }
+  cpu_MonitorParam2 = -1;
+  cpu_MonitorCommonReset();
+}
+
+void reportSave(std::string_view writer, const std::string& name, Int start, Int count) {
+  u_Diag(std::string(writer) + ": '" + name + "' with " + u_HexMin(count) + " Bytes from", false);
+  u_Diag(u_HexMin(start) + " to " + u_HexMin(u_WrapAdd(start, count - 1)) + ".");
+}
+
+// The hex-text file of count bytes from start.
+std::string hexTextFile(const std::string& name, Int start, Int count, const std::string& cpuText) {
+  struct HeaderLine {
+    std::string_view label;
+    std::string value;
+  };
+  // The name goes in as it is, not in the screen's Latin-1 with escapes:
+  // those would stay in the file as ESC sequences.
+  const HeaderLine header[kHeaderLines] = {
+      {"Filename", name},
+      {"Start", u_HexLong(start)},
+      {"End", u_HexLong(u_WrapAdd(start, count - 1))},
+      {"Length", u_HexLong(count)},
+      {"CPU", cpuText},
+  };
+  constexpr size_t kDataLineBytes = 8 + 2 + kBytesPerLine * 3;
+  std::string text;
+  text.reserve(static_cast<size_t>((count + kBytesPerLine - 1) / kBytesPerLine) * kDataLineBytes +
+               kHeaderLines * (kLabelWidth + 12) + name.size() + cpuText.size());
+  for (const HeaderLine& line : header) {
+    text += line.label;
+    text.append(kLabelWidth - line.label.size(), ' ');
+    text += ": ";
+    text += line.value;
+    text += kLineEnd;
+  }
+  text += kLineEnd;
+
+  // Lines group the bytes by their offset from the start; the 16th byte of a
+  // line is followed by CR, every other one by a blank.
+  char row[kDataLineBytes];
+  for (Int offset = 0; offset < count; offset += kBytesPerLine) {
+    char* at = u_HexInto(row, static_cast<uint64_t>(u_WrapAdd(start, offset)), 8);
+    *at++ = ':';
+    *at++ = ' ';
+    const Int n = std::min<Int>(kBytesPerLine, count - offset);
+    for (Int i = 0; i < n; ++i) {
+      // An unreadable byte shows its code: -1 as FF, -2 as FE.
+      const Int value = mmu_GetByte(u_WrapAdd(start, offset + i), 1);
+      at = u_HexInto(at, static_cast<uint64_t>(value), 2);
+      *at++ = i == kBytesPerLine - 1 ? kLineEnd : ' ';
+    }
+    text.append(row, at);
+  }
+  return text;
+}
+
+// Reads the text of a hex-text file piece by piece, writing its bytes as they
+// come, and never holding more of it than the cpu text.
+class HexTextReader {
+ public:
+  explicit HexTextReader(Int requested) : requested_(requested) {}
+
+  // Answers false once invalid data has stopped the reading.
+  bool take(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && phase_ != Phase::Invalid) {
+      if (phase_ == Phase::Data) {
+        i = takeData(text, i);
+        continue;
+      }
+      const auto b = static_cast<uint8_t>(text[i++]);
+      if (b == kLineEnd) {
+        endLine();
+        continue;
+      }
+      ++lineBytes_;
+      if (startsCharacter(b)) ++column_;
+      if (phase_ == Phase::Header) headerByte(b);
+    }
+    return phase_ != Phase::Invalid;
+  }
+
+  cpu_LoadResult finish(const std::string& name) const {
+    switch (phase_) {
+      case Phase::Header:
+        u_Diag("cpu_LoadBinary: File has invalid header.");
+        return {};
+      case Phase::SeekData:
+        u_Diag("cpu_LoadBinary: File has no binary data.");
+        return {};
+      case Phase::Invalid: {
+        u_Diag("cpu_LoadBinary: File has invalid binary data.");
+        cpu_LoadResult result;
+        result.Start = start_;
+        return result;
+      }
+      case Phase::Data:
+        break;
+    }
+    const Int end = u_WrapAdd(start_, written_ - 1);
+    u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start_), false);
+    u_Diag(" (File-Default = $" + u_HexMin(fileStart_) + "), End = $" + u_HexMin(end));
+    return {name, start_, end, cpuText_};
+  }
+
+ private:
+  // Header: lines 0-4. SeekData: after a non-empty line 4, up to the first
+  // empty line. Data: the data lines, to the end.
+  enum class Phase { Header, SeekData, Data, Invalid };
+
+  // b is a byte of line 1-4 that is not CR; column_ counts the characters
+  // begun so far, this one included.
+  void headerByte(uint8_t b) {
+    const Int index = column_ - 1;
+    if (line_ == 1 && index >= kValueColumn && !fileStartDone_) {
+      const Int digit = hexDigit(b);
+      if (digit < 0) {
+        fileStartDone_ = true;
+      } else {
+        fileStart_ = u_WrapAdd(u_WrapMul(fileStart_, 16), digit);
+      }
+    } else if (line_ == 4) {
+      if (index < static_cast<Int>(kCpuLabel.size())) {
+        if (cpuLabelMatched_ == index && b == static_cast<uint8_t>(kCpuLabel[static_cast<size_t>(index)]))
+          ++cpuLabelMatched_;
+      } else if (index >= kValueColumn && cpuLabelMatched_ == static_cast<Int>(kCpuLabel.size())) {
+        if (startsCharacter(b)) takingCpu_ = cpuCharacters_++ < kMaxCpuText;
+        if (takingCpu_) cpuText_ += static_cast<char>(b);
+      }
+    }
+  }
+
+  void endLine() {
+    const bool empty = lineBytes_ == 0;
+    if (phase_ == Phase::Header && line_ == kHeaderLines - 1) {
+      start_ = requested_ >= 0 ? requested_ : fileStart_;
+      phase_ = empty ? Phase::Data : Phase::SeekData;
+    } else if (phase_ == Phase::SeekData && empty) {
+      phase_ = Phase::Data;
+    }
+    ++line_;
+    column_ = 0;
+    lineBytes_ = 0;
+    sawColon_ = false;
+    pendingDigit_ = -1;  // a digit left alone at the end of a line is dropped
+  }
+
+  // The data lines, from text[i] to the end or to invalid data: only the
+  // text after a line's first ":" counts, blanks are skipped, two hex
+  // digits make a byte, anything else is invalid. Answers where it stopped.
+  size_t takeData(std::string_view text, size_t i) {
+    for (; i < text.size(); ++i) {
+      const auto b = static_cast<uint8_t>(text[i]);
+      if (b == kLineEnd) {
+        endLine();
+      } else if (!sawColon_) {
+        sawColon_ = b == ':';
+      } else if (b != ' ') {
+        const Int digit = hexDigit(b);
+        if (digit < 0) {
+          phase_ = Phase::Invalid;
+          return i;
+        }
+        if (pendingDigit_ < 0) {
+          pendingDigit_ = digit;
+        } else {
+          const Int address = u_WrapAdd(start_, written_);
+          if (inVirtualSpace(address)) mmu_SetByte(address, static_cast<uint8_t>(pendingDigit_ << 4 | digit), 1);
+          written_ = u_WrapAdd(written_, 1);
+          pendingDigit_ = -1;
+        }
+      }
+    }
+    return i;
+  }
+
+  const Int requested_;
+  Phase phase_ = Phase::Header;
+  Int line_ = 0;       // lines ended so far
+  Int column_ = 0;     // characters begun in the current line
+  Int lineBytes_ = 0;  // bytes of the current line
+  Int fileStart_ = 0;
+  bool fileStartDone_ = false;
+  Int cpuLabelMatched_ = 0;
+  size_t cpuCharacters_ = 0;
+  bool takingCpu_ = false;
+  std::string cpuText_;
+  Int start_ = -1;
+  Int written_ = 0;  // bytes read from the data lines, written or not
+  bool sawColon_ = false;
+  Int pendingDigit_ = -1;
+};
+
+// The first characters of a file's text, enough to tell a hex-text file.
+class Sniffer {
+ public:
+  // Answers false once it holds enough.
+  bool take(std::string_view& text) {
+    while (!text.empty() && !full()) {
+      if (startsCharacter(static_cast<uint8_t>(text.front()))) ++characters_;
+      if (full()) break;
+      head_ += text.front();
+      text.remove_prefix(1);
+    }
+    return !full();
+  }
+  const std::string& head() const { return head_; }
+
+  // The text begins with "Filename:" and "Start   :" begins at one of the
+  // first 511 characters.
+  bool looksLikeHexText() const {
+    if (head_.compare(0, kFileLabel.size(), kFileLabel) != 0) return false;
+    const size_t at = head_.find(kStartLabel);
+    return at != std::string::npos && characterCount(std::string_view(head_).substr(0, at)) < kStartLabelWithin;
+  }
+
+ private:
+  // A label that begins at the last place it may begin still ends inside.
+  static constexpr size_t kNeeded = kStartLabelWithin + kStartLabel.size() - 1;
+  bool full() const { return characters_ > kNeeded; }
+
+  std::string head_;
+  size_t characters_ = 0;  // characters begun, one beyond head_ once full
+};
+
+cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested) {
+  const Int start = requested >= 0 ? requested : kBinaryStart;
+  // Bytes that would land above the virtual space are not read, but count.
+  const uint64_t room = inVirtualSpace(start) ? static_cast<uint64_t>(mmu_topVM - start) + 1 : 0;
+  Int address = start;
+  const Int length = f_ReadBinaryPieces(path, room, [&address](const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size; ++i) mmu_SetByte(address++, data[i], 1);
+    return true;
+  });
+  const Int end = u_WrapAdd(start, length - 1);
+  u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end));
+  return {name, start, end, ""};
+}
+
+}  // namespace
+
+std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) return "";
+  if (count <= 0 || start < 0 || start >= kBinarySaveLimit || count > kBinarySaveLimit - start) return "";
+  reportSave("cpu_SaveBinary", name, start, count);
+  Bytes bytes(static_cast<size_t>(count), 0);
+  for (Int i = 0; i < count; ++i) {
+    const Int value = mmu_GetByte(start + i, 1);
+    if (value >= 0) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+  }
+  return setbinarytofile(path, bytes) == 0 ? name : "";
+}
+
+std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) return "";
+  if (count < 0 || static_cast<uint64_t>(count) > cpu_MonitorMaxRange) return "";
+  reportSave("cpu_SaveBinHex", name, start, count);
+  return setstringtofile(path, hexTextFile(name, start, count, cpuText)) == 0 ? name : "";
+}
+
+cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) {
+    u_Diag("cpu_LoadBinary: FileName is an empty string.");
+    return {};
+  }
+  Sniffer sniffer;
+  HexTextReader reader(requested);
+  bool isHexText = false;
+  bool decided = false;
+  const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
+    if (!decided) {
+      if (sniffer.take(text)) return true;
+      decided = true;
+      isHexText = sniffer.looksLikeHexText();
+      if (!isHexText || !reader.take(sniffer.head())) return false;
+    }
+    return reader.take(text);
+  });
+  if (!read || sniffer.head().empty()) {
+    u_Diag("cpu_LoadBinary: File is empty.");
+    return {};
+  }
+  if (!decided) {
+    isHexText = sniffer.looksLikeHexText();
+    if (isHexText) reader.take(sniffer.head());
+  }
+  return isHexText ? reader.finish(name) : loadBinaryFile(path, name, requested);
+}
+
+void cpu_Monitor_17(uint8_t cpu) {
+  if (cpu_MonitorParam2 < 0) {
+    cpu_MonitorCommonReset();
+    return;
+  }
+  u_Diag("cpu_Monitor_17: Binary Write Start = " + u_HexMin(cpu_MonitorParam2) +
+         ", End = " + u_HexMin(cpu_MonitorParam1));
+  saveRange(kBinarySave,
+            [cpu](const std::string& path, Int start, Int count) { return cpu_SaveBinary(path, start, count, cpu); });
+}
+
+void cpu_Monitor_57(const std::string& cpuText, uint8_t cpu) {
+  if (cpu_MonitorParam2 < 0) {
+    cpu_MonitorCommonReset();
+    return;
+  }
+  u_Diag("cpu_Monitor_57: Write BinHex Start = " + u_FormatInteger(cpu_MonitorParam2, U' ', 0, false) +
+         ", Ende = " + u_FormatInteger(cpu_MonitorParam1, U' ', 0, false));
+  saveRange(kHexTextSave, [&cpuText, cpu](const std::string& path, Int start, Int count) {
+    return cpu_SaveBinHex(path, start, count, cpuText, cpu);
+  });
+}
+
+void cpu_LoadBinary(uint8_t cpu) {
+  // "1000.r" loads at 1000 as "1000r" does, and leaves the range start pending.
+  cpu_MonitorAdr = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2;
+  const std::string path = selectKeepingScreen([](uint8_t w, Int height) {
+    return f_SelectLoad(w, cpu_LibraryPath, "BinHex- oder Binärdatei laden", "DIR,BIN,OBJ,ROM", 2, height - 4, 80, 0);
+  });
+  if (path.empty()) {
+    cpu_MonitorOutput.clear();
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
+    appendText(cpu_MonitorOutput, "Cancel.");
+  } else {
+    const cpu_LoadResult result = cpu_LoadFile(path, cpu_MonitorAdr, cpu);
+    cpu_MonitorAdr = result.Start;
+    appendRangeLine("Read ", result.Start, result.End, result.Name);
+  }
+  cpu_MonitorCommonReset();
+}
