@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/batch.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
@@ -73,15 +74,7 @@ TEST(Batch, UnreadableScriptExitsWithTwo) {
 class BatchFiles : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::path(testing::TempDir()) /
-           ("quorvel_batchfiles_" + std::to_string(::getpid()) + "_" + info->name());
-    std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_ / "sub");
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
   }
   // Runs the script from standard input, with the test's folder as the working directory.
   ProgramRun run(const std::string& script) const {
@@ -94,7 +87,8 @@ class BatchFiles : public testing::Test {
   }
   bool exists(const std::string& name) const { return std::filesystem::exists(dir_ / name); }
 
-  std::filesystem::path dir_;
+  TempFolder folder_;
+  std::filesystem::path dir_ = std::filesystem::path(folder_.path()).parent_path();  // without the final "/"
 };
 
 // The text with every line that begins with one address prefix beginning

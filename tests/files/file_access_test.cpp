@@ -14,26 +14,15 @@
 
 #include "files/file_access.h"
 #include "tests/support/capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Each test gets a fresh directory of its own: the test programs of the
-// suite run in parallel and share TempDir().
+// Each test gets a fresh directory of its own.
 class FileAccess : public testing::Test {
  protected:
-  void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) /
-           ("quorvel_files_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
 
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   std::string dir() const { return dir_.string(); }
@@ -48,7 +37,8 @@ class FileAccess : public testing::Test {
   }
 
  private:
-  fs::path dir_;
+  TempFolder folder_;
+  fs::path dir_ = fs::path(folder_.path()).parent_path();  // without the final "/"
 };
 
 Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }

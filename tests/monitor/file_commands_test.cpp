@@ -20,6 +20,7 @@
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/page_table.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
 #include "util/hex.h"
 
@@ -64,10 +65,6 @@ constexpr uint32_t kSparePage = 0xFE00;
 class FileCommands : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / ("quorvel_filecmd_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     DiagCapture quiet;
     cpu_MonitorPrepareMemory();
     testWindow(kWindow, 8, 80, 25);
@@ -76,8 +73,6 @@ class FileCommands : public testing::Test {
   }
   void TearDown() override {
     t_DefaultWindow = previousDefault_;
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
   }
 
   // The raw output of one line; its diagnostics are kept in diag_.
@@ -132,7 +127,8 @@ class FileCommands : public testing::Test {
   DiagCapture diag_;
 
  private:
-  fs::path dir_;
+  TempFolder folder_;
+  fs::path dir_ = fs::path(folder_.path()).parent_path();  // without the final "/"
   uint8_t previousDefault_ = 255;
 };
 

@@ -22,28 +22,23 @@
 #include <vector>
 
 #include "tests/support/capture.h"
+#include "tests/support/temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A fresh folder per test (the suite's programs run in parallel and share
-// TempDir()), and an empty catalog before and after it.
+// A fresh folder per test, and an empty catalog before and after it.
 class Catalog : public testing::Test {
  protected:
   void SetUp() override {
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(testing::TempDir()) / ("quorvel_catalog_" + std::to_string(::getpid()) + "_" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     clearCatalog();
   }
   void TearDown() override {
     clearCatalog();
     f_SetVolumesPath("");
     std::error_code ignored;
-    fs::permissions(dir_, fs::perms::owner_all, ignored);
-    fs::remove_all(dir_, ignored);
+    fs::permissions(dir_, fs::perms::owner_all, ignored);  // so that the folder can be removed
   }
   static void clearCatalog() {
     f_Catalog.clear();
@@ -71,7 +66,8 @@ class Catalog : public testing::Test {
   }
 
  private:
-  fs::path dir_;
+  TempFolder folder_;
+  fs::path dir_ = fs::path(folder_.path()).parent_path();  // without the final "/"
 };
 
 using Names = std::vector<std::string>;
