@@ -19,6 +19,7 @@
 #include "selector/catalog.h"
 #include "terminal/check.h"
 #include "terminal/events.h"
+#include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/readback.h"
 #include "terminal/scroll.h"
@@ -137,6 +138,16 @@ void printAt(uint8_t window, Int column, Int line, const std::string& text) {
   t_Print(window, text);
 }
 
+// One frame letter, drawn as display mode 2 turns it into a line glyph,
+// without moving the cursor: a corner in the window's last cell would
+// otherwise scroll the whole window.
+void frameCell(uint8_t window, Int column, Int line, char letter) {
+  t_DisplayMode(window, 2);
+  const t_Translation glyph = t_ApplyDisplayMode(window, letter);
+  t_DisplayMode(window, 0);
+  if (glyph.Code >= 0 && glyph.Code <= 255) t_PrintSymbol(window, static_cast<uint8_t>(glyph.Code), column, line);
+}
+
 Int lastIndex() { return f_CatCount - 1; }
 
 bool isDirectory(const f_CatItem& item) { return item.KindNum == 2 || item.KindNum == 3; }
@@ -226,15 +237,16 @@ void drawNameBox(uint8_t window, Int boxTop, const std::string& label, const std
   t_FullArea(window);
   t_DisplayMode(window, 2);
   printAt(window, g.insideFirst(), boxTop + 2, u_Repeat("m", w - 2));
-  for (Int line = boxTop; line <= boxTop + 2; ++line) {
-    printAt(window, g.mid + 1 - w / 2, line, "k");
-    printAt(window, g.mid + w / 2, line, "j");
-  }
   printAt(window, g.insideFirst(), boxTop, u_Repeat("l", w - 2));
   t_DisplayMode(window, 0);
+  for (Int line = boxTop; line <= boxTop + 2; ++line) {
+    frameCell(window, g.mid + 1 - w / 2, line, 'k');
+    frameCell(window, g.mid + w / 2, line, 'j');
+  }
   const std::string shown = u_Left(label, w / 3 + 1);
   const Int labelLength = u_Length(shown);
-  printAt(window, g.insideFirst(), boxTop + 1, " " + shown + u_Spaces(w - 3 - 1 - labelLength));
+  // Blank up to the right frame, so nothing of the screen below shows through.
+  printAt(window, g.insideFirst(), boxTop + 1, " " + shown + u_Spaces(w - 2 - 1 - labelLength));
   t_Htab(window, g.mid + labelLength - w / 2 + 4);
   t_Vtab(window, boxTop + 1);
   t_InputForm(window, "", compatibilityComposed(name), true, 0, w - labelLength - 5);
@@ -251,16 +263,15 @@ void t_Dialog(uint8_t window, const std::string& title, Int left, Int top, Int r
   if (!w) return;
   const Int mode = w->TextDisplayMode;
   t_FullArea(window);
-  t_DisplayMode(window, 2);
-  printAt(window, left, top, "k");
-  t_DisplayMode(window, 0);
+  frameCell(window, left, top, 'k');
+  t_Htab(window, left + 1);
+  t_Vtab(window, top);
   t_TitleBar(window, title, right - left - 1);
-  t_DisplayMode(window, 2);
-  t_Print(window, std::string("j"));
-  for (Int line = top + 1; line < bottom; ++line) {
-    printAt(window, left, line, "k");
-    printAt(window, right, line, "j");
+  for (Int line = top; line < bottom; ++line) {
+    if (line > top) frameCell(window, left, line, 'k');
+    frameCell(window, right, line, 'j');
   }
+  t_DisplayMode(window, 2);
   printAt(window, left + 1, bottom, u_Repeat("l", right - left - 1));
   t_Area(window, left + 1, top + 1, right - 1, bottom - 1);
   t_ClearEndOfWindow(window);

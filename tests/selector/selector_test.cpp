@@ -10,6 +10,7 @@
 #include "selector/catalog.h"
 #include "selector/selector.h"
 #include "terminal/events.h"
+#include "terminal/output.h"
 #include "terminal/readback.h"
 #include "terminal/scroll.h"
 #include "tests/support/capture.h"
@@ -264,7 +265,15 @@ TEST_F(SelectorTest, SaveDialogTakesTheTypedNameAndListKeysWithOption) {
 
 TEST_F(SelectorTest, TheSaveDialogSharesItsBottomLineWithTheNameBox) {
   DiagCapture quiet;
+  t_FullArea(kWin);
+  t_Htab(kWin, 1);
+  t_Vtab(kWin, 1);
+  t_Print(kWin, std::string("marker"));
   f_SelectSave(kWin, folder_.path(), "Speichern", "Dateiname:", "start", 2, 21, 80, true);
+  // The box's corner in the window's last cell is drawn without scrolling the window.
+  EXPECT_EQ(cells(1, 1, 6), "marker");
+  EXPECT_EQ(t_ScrnAsc(kWin, 80, 25), 'j' + 32);
+  EXPECT_EQ(t_ScrnAsc(kWin, 1, 25), 'k' + 32);
   EXPECT_EQ(f_SelRows, 18);
   EXPECT_EQ(f_SelBottom, 25);
   EXPECT_EQ(cells(24, 2, 11), " Dateiname:");
