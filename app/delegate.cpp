@@ -1,13 +1,15 @@
 #include "app/delegate.h"
 
+#include "app/document.h"
 #include "app/program.h"
 #include "files/file_access.h"
 #include "monitor/program.h"
 #include "platform/platform.h"
-#include "terminal/events.h"
+#include "selector/catalog.h"
 #include "terminal/image.h"
 #include "terminal/windows.h"
 #include "util/diag.h"
+#include "util/text.h"
 #include "util/threads.h"
 
 namespace {
@@ -47,5 +49,5 @@ void app_WindowDidResize() {
 }
 
 void app_OpenFiles(const std::vector<std::string>& paths) {
-  for (const auto& path : paths) t_PostFileEvent(path, 0);
+  for (const auto& path : paths) Document::readFromURL(path, f_TypeFromExtension(u_FileName(path)));
 }

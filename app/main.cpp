@@ -9,6 +9,7 @@
 
 #include "app/batch.h"
 #include "app/qt/qt_app.h"
+#include "sidewindows/printer.h"
 #include "terminal/image.h"
 #include "terminal/refresh.h"
 
@@ -82,6 +83,7 @@ int main(int argc, char** argv) {
     if (files.size() > 1) return usageError(files[1]);
     const int status = runBatch(files.empty() ? "" : files[0], screenshot);
     t_StopWindowAutoUpdate();
+    p_StopPrinter();
     return status;
   }
   if (!screenshot.empty()) return usageError("--screenshot");

@@ -3,6 +3,9 @@
 #include <unicode/utf8.h>
 
 #include "platform/platform.h"
+#include "selector/selector.h"
+#include "sidewindows/console.h"
+#include "sidewindows/printer.h"
 #include "terminal/events.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
@@ -20,6 +23,8 @@ std::function<void()> t_MenuHandler = [] {};
 std::function<void()> t_GraphicMenuHandler = [] { u_Beep(); };
 
 namespace {
+
+constexpr Int kLastItem = 65535;
 
 Int mainWindowNumber() { return t_WindowNumberOf(platform_Current().mainWindow()); }
 
@@ -65,34 +70,61 @@ void copyText() {
   }
 }
 
-// Empties the printer (9) or console (10) text view.
-void clearSideWindow(Int n) {
-  t_PlatformRef textView = t_TextViewOf(n);
+void clearPrinter() {
+  t_PlatformRef textView = t_TextViewOf(9);
   if (!textView) {
-    u_Diag(n == 9 ? kPrinterMissing : kConsoleMissing);
+    u_Diag(kPrinterMissing);
     u_Beep();
     return;
+  }
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    p_PrinterBuffer.clear();
   }
   platform_Current().setText(textView, "");
   platform_Current().textNeedsDisplay(textView);
 }
 
-void perform(Int action) {
+void clearConsole() {
+  if (t_ClearConsole()) return;
+  u_Diag(kConsoleMissing);
+  u_Beep();
+}
+
+// The open (100) and save (101) panels of an entry that a program added:
+// the chosen path and its file name are kept in the entry.
+void panel(Int index, bool save) {
+  t_MenuAction entry;
+  {
+    std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+    entry = t_MenuActions[static_cast<size_t>(index)];
+  }
+  const std::string path = save ? f_SavePanel(entry.FileName, entry.Title, entry.Note, entry.FileTypes)
+                                : f_OpenPanel(entry.Title, entry.Note, entry.FileTypes, true, false);
+  std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+  t_MenuAction& kept = t_MenuActions[static_cast<size_t>(index)];
+  kept.FileName = u_FileName(path);
+  kept.FilePath = path;
+}
+
+void perform(Int action, Int index) {
   if (action >= 213 && action <= 228) {
     graphicWindow((action - 213) / 2, (action - 213) % 2 == 0);
     return;
   }
   switch (action) {
+    case 100: panel(index, false); break;
+    case 101: panel(index, true); break;
     case 110: copyPicture(); break;
     case 111: copyText(); break;
-    case 112: clearSideWindow(9); break;
+    case 112: clearPrinter(); break;
     case 113:
       if (mainWindowNumber() < 8)
         t_GraphicMenuHandler();
       else
         u_Beep();
       break;
-    case 114: clearSideWindow(10); break;
+    case 114: clearConsole(); break;
     case 200:
       for (Int n = 0; n <= 12; ++n) hideWindow(n);
       break;
@@ -116,6 +148,89 @@ void perform(Int action) {
 void t_InitMenus() {
   for (Int tag = 200; tag <= 231; ++tag) t_MenuActionAdd(tag);
   for (Int tag = 110; tag <= 114; ++tag) t_MenuActionAdd(tag);
+  // What desktops add to an edit menu by themselves, in either language.
+  static constexpr const char* kEditExtras[] = {"Special Characters\u2026", "Emoji & Symbols", "Emoji & Symbole",
+                                                "Start Dictation\u2026", "Diktat starten \u2026"};
+  static constexpr const char* kEditMenus[] = {"Bearbeiten", "Edit"};
+  for (const char* extra : kEditExtras) {
+    for (const char* menu : kEditMenus) {
+      const Int at = t_MenuItemIndex(menu, extra);
+      if (at >= 0) t_MenuItemDelete(menu, at);
+    }
+  }
+  // A separator left at the end.
+  for (const char* menu : kEditMenus)
+    if (t_MenuItemTitle(menu, kLastItem).empty()) t_MenuItemDelete(menu, kLastItem);
+  static constexpr const char* kWindowExtras[] = {"Tile Window to Left of Screen", "Tile Window to Right of Screen",
+                                                  "Vollbildmodus"};
+  static constexpr std::pair<const char*, const char*> kWindowMenus[] = {{"Fenster", "*** Found Fenster Menu Item "},
+                                                                         {"Window", "*** Found Window Menu Item "}};
+  for (const char* extra : kWindowExtras) {
+    for (const auto& [menu, found] : kWindowMenus) {
+      const Int at = t_MenuItemIndex(menu, extra);
+      if (at < 0) continue;
+      u_Diag(std::string(found) + extra);
+      t_MenuItemDelete(menu, at);
+    }
+  }
+  platform_Current().prepareTextView(t_TextViewOf(8));
+}
+
+std::optional<t_Menu> t_MenuOf(const std::string& title) {
+  auto items = platform_Current().menuItems(title);
+  if (!items) return std::nullopt;
+  return t_Menu{title, std::move(*items)};
+}
+
+Int t_MenuItemIndex(const std::string& menu, const std::string& item) {
+  const auto found = t_MenuOf(menu);
+  if (!found) {
+    u_Diag("t_MenuItemIndex: Menu not found.");
+    return -2;
+  }
+  for (size_t i = 0; i < found->Items.size(); ++i)
+    if (found->Items[i] == item) return static_cast<Int>(i);
+  return -1;
+}
+
+namespace {
+
+// The position an item operation means: 65535 is the last item of a menu
+// that has one; -1 when the position is outside the menu.
+Int itemPosition(const t_Menu& menu, Int position) {
+  const auto count = static_cast<Int>(menu.Items.size());
+  if (position == kLastItem && count >= 1) return count - 1;
+  return position >= 0 && position < count ? position : -1;
+}
+
+}  // namespace
+
+void t_MenuItemDelete(const std::string& menu, Int position) {
+  const auto found = t_MenuOf(menu);
+  if (!found) {
+    u_Diag("t_MenuItemDelete: Menu not found.");
+    return;
+  }
+  const Int at = itemPosition(*found, position);
+  if (at < 0) {
+    u_Diag("t_MenuItemDelete: Item position out of range");
+    return;
+  }
+  platform_Current().removeMenuItem(menu, static_cast<int>(at));
+}
+
+std::string t_MenuItemTitle(const std::string& menu, Int position) {
+  const auto found = t_MenuOf(menu);
+  if (!found) {
+    u_Diag("t_MenuItemTitle: Menu not found.");
+    return "";
+  }
+  const Int at = itemPosition(*found, position);
+  if (at < 0) {
+    u_Diag("t_MenuItemTitle: Item position out of range");
+    return "";
+  }
+  return found->Items[static_cast<size_t>(at)];
 }
 
 void t_MenuActionAdd(Int tag) {
@@ -150,7 +265,7 @@ void t_MenuEventHandler(const t_MenuItemDescription& item) {
         std::lock_guard<std::mutex> hold(t_MenuActionsLock);
         action = t_MenuActions[static_cast<size_t>(index)].Action;
       }
-      perform(action);
+      perform(action, index);
       programHandles = false;
     }
   }
@@ -170,7 +285,8 @@ std::string t_ScreenToPasteboard(const std::string& text) {
   static constexpr Replacement kReplacements[] = {
       {127, 127, U'#'}, {128, 128, U'*'}, {129, 129, U'#'}, {130, 130, U'<'}, {131, 131, U'='},
       {132, 132, U'>'}, {133, 133, U'O'}, {134, 137, U'+'}, {138, 139, U'|'}, {140, 141, U'-'},
-      {142, 153, U'+'}, {154, 155, U'-'}, {156, 157, U'|'}, {158, 158, U'+'}, {159, 159, U'='},
+      // 156 is the terminal's own horizontal rule (t_TextLine): copied, it reads as a rule.
+      {142, 153, U'+'}, {154, 156, U'-'}, {157, 157, U'|'}, {158, 158, U'+'}, {159, 159, U'='},
       {160, 160, U'\u02FD'},
   };
   std::string out;

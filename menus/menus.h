@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,12 +27,27 @@ extern std::function<void()> t_MenuHandler;
 extern std::function<void()> t_GraphicMenuHandler;
 
 // The menus' share of the terminal library's set-up (t_InitMemory runs it
-// through t_MenuSetUp): the action table's entries for the tags 200-231
-// and 110-114.
+// through t_MenuSetUp): the action table's entries for the tags 200-231 and
+// 110-114, the items a desktop adds to the edit and window menus by itself
+// removed, and the pasteboard window's text view prepared.
 void t_InitMenus();
 void t_MenuActionAdd(Int tag);
 // Index of the first entry with the tag; -1 for tag 0 or none.
 Int t_MenuActionIndex(Int tag);
+
+// A menu of the bar as it is now: its title and its items' titles ("" for a
+// separator).
+struct t_Menu {
+  std::string Title;
+  std::vector<std::string> Items;
+};
+std::optional<t_Menu> t_MenuOf(const std::string& title);
+// The first position of an item with that title; -1 when the menu has
+// none, -2 when there is no such menu.
+Int t_MenuItemIndex(const std::string& menu, const std::string& item);
+// Position 65535 stands for the last item.
+void t_MenuItemDelete(const std::string& menu, Int position);
+std::string t_MenuItemTitle(const std::string& menu, Int position);
 
 // A chosen menu item as the platform describes it.
 struct t_MenuItemDescription {

@@ -10,6 +10,7 @@
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "selector/selector.h"
+#include "sidewindows/printer.h"
 #include "terminal/events.h"
 #include "terminal/font.h"
 #include "terminal/init.h"
@@ -56,7 +57,9 @@ void cpu_MonitorStartUp() {
   cpu_MonitorOutput.clear();
   cpu_InitFileTable();
   cpu_MonitorLibraryPath(cpu_MonitorCpu);
+  p_StartPrinterAutoUpdate();
   cpu_MonitorPrepareMemory();
+  p_InitPrinter();
   t_Cr(w);
 }
 

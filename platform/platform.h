@@ -5,7 +5,9 @@
 // (the headless one for tests and batch mode, Qt for the desktop).
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "util/types.h"
 
@@ -60,7 +62,11 @@ class Platform {
   // The text views of the side windows 8 (pasteboard), 9 (printer) and
   // 10 (console); null when missing.
   virtual t_PlatformRef textViewOf(int n) = 0;
+  // Plain text in a fixed-pitch font, no automatic substitutions, empty.
+  virtual void prepareTextView(t_PlatformRef textView) = 0;
   virtual void setText(t_PlatformRef textView, const std::string& text) = 0;
+  // The one-line ruler above the text of side window 9 or 10.
+  virtual void setRulerText(int n, const std::string& text) = 0;
   virtual std::string text(t_PlatformRef textView) = 0;
   virtual void textNeedsDisplay(t_PlatformRef textView) = 0;
   // Asks a view to draw itself again, later or at once (before returning).
@@ -79,6 +85,11 @@ class Platform {
     (void)argb, (void)width, (void)height;
     return false;
   }
+
+  // The menu bar: the titles of a menu's items in order ("" for a
+  // separator), nothing when there is no such menu; and removing an item.
+  virtual std::optional<std::vector<std::string>> menuItems(const std::string& menu) = 0;
+  virtual void removeMenuItem(const std::string& menu, int index) = 0;
 
   // The open and save panels, modal, on the UI thread: the chosen path, or ""
   // when cancelled or where the platform has none. fileTypes lists allowed

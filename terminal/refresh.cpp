@@ -3,12 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <future>
-#include <memory>
 #include <string>
 #include <thread>
 
 #include "platform/platform.h"
+#include "terminal/background.h"
 #include "terminal/window.h"
 #include "terminal/windows.h"
 #include "util/clock.h"
@@ -18,8 +17,10 @@
 
 namespace {
 
-// Threads started by t_StartWindowAutoUpdate that have not ended yet.
-std::atomic<int> liveThreads{0};
+t_BackgroundLoop& refreshLoop() {
+  static t_BackgroundLoop loop(t_AutoUpdateRunning);
+  return loop;
+}
 
 void runProcess(const std::function<void()>& announced) {
   u_Diag("t_WindowAutoUpdateProcess: Start.");
@@ -60,28 +61,6 @@ Int t_WindowAutoUpdatePass() {
 
 void t_WindowAutoUpdateProcess() { runProcess({}); }
 
-void t_StartWindowAutoUpdate() {
-  // Claimed here rather than by the thread, so that two set-ups in a row
-  // cannot start two threads.
-  if (t_AutoUpdateRunning.exchange(true)) return;
-  liveThreads.fetch_add(1);
-  auto started = std::make_shared<std::promise<void>>();
-  std::future<void> announced = started->get_future();
-  u_RunAsync([started] {
-    runProcess([&] { started->set_value(); });
-    liveThreads.fetch_sub(1);
-  });
-  announced.wait_for(std::chrono::seconds(5));
-}
+void t_StartWindowAutoUpdate() { refreshLoop().start(runProcess); }
 
-bool t_StopWindowAutoUpdate(Int timeoutMillis) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMillis);
-  // Cleared again on every look: a thread that is only starting sets the flag
-  // once more before its first pass.
-  do {
-    t_AutoUpdateRunning = false;
-    if (liveThreads.load() == 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  } while (std::chrono::steady_clock::now() < deadline);
-  return liveThreads.load() == 0;
-}
+bool t_StopWindowAutoUpdate(Int timeoutMillis) { return refreshLoop().stop(timeoutMillis); }

@@ -137,6 +137,29 @@ std::string u_BytesToString(const Bytes& b) {
   return out;
 }
 
+bool u_IsUtf8(const uint8_t* data, size_t size) {
+  size_t i = 0;
+  while (i < size) {
+    if (data[i] < 0x80) {  // the common case, one byte at a time without the decoder
+      ++i;
+      continue;
+    }
+    // The decoder takes 32-bit lengths: one character never needs more than four bytes.
+    const auto window = static_cast<int32_t>(std::min<size_t>(size - i, 4));
+    int32_t k = 0;
+    UChar32 c = 0;
+    U8_NEXT(data + i, k, window, c);
+    if (c < 0) return false;
+    i += static_cast<size_t>(k);
+  }
+  return true;
+}
+
+std::string u_BytesToText(const Bytes& b) {
+  if (u_IsUtf8(b.data(), b.size())) return std::string(b.begin(), b.end());
+  return u_BytesToString(b);
+}
+
 std::string u_FourCharString(uint32_t v) {
   std::string out;
   for (int shift = 24; shift >= 0; shift -= 8) {

@@ -2,6 +2,7 @@
 // Conversion between Strings (UTF-8 std::string) and byte-array text, and the
 // BASIC-style slicing operations. Positions are 1-based and count
 // user-perceived characters (extended grapheme clusters).
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -11,6 +12,11 @@ Bytes u_StringToBytes(const std::string& s);
 Bytes u_StringToLatin1(const std::string& s);
 Bytes u_StringToEscBytes(const std::string& s, bool escape);
 std::string u_BytesToString(const Bytes& b);
+// True when the bytes are well-formed UTF-8 (no surrogates, no overlong forms).
+bool u_IsUtf8(const uint8_t* data, size_t size);
+// The bytes as text: as they are when they are UTF-8, else byte by byte as
+// Latin-1 with ESC hhhh GS sequences turned into their characters.
+std::string u_BytesToText(const Bytes& b);
 std::string u_FourCharString(uint32_t v);
 
 std::string u_Left(const std::string& s, Int n);

@@ -1,6 +1,9 @@
 #include "app/headless/headless_platform.h"
 
+#include <string_view>
 #include <thread>
+
+#include "app/menu_bar.h"
 
 namespace {
 HeadlessWindow* asWindow(t_PlatformRef ref) { return static_cast<HeadlessWindow*>(ref); }
@@ -9,6 +12,13 @@ HeadlessView* asView(t_PlatformRef ref) { return static_cast<HeadlessView*>(ref)
 
 HeadlessPlatform::HeadlessPlatform() {
   for (size_t i = 0; i < views_.size(); ++i) views_[i].Window = &windows_[i];
+  // The same bar as the desktop's, so that menu operations answer alike.
+  for (const char* title : app_MenuTitles()) {
+    std::vector<std::string> items;
+    for (const app_MenuRow& row : app_MenuRows())
+      if (std::string_view(row.Menu) == title) items.emplace_back(row.Item);
+    menus_.emplace_back(title, std::move(items));
+  }
 }
 
 void HeadlessPlatform::beep() { beeps_.fetch_add(1); }
@@ -76,6 +86,13 @@ void HeadlessPlatform::setVisible(t_PlatformRef window, bool visible) {
   if (window) asWindow(window)->Visible = visible;
 }
 
+t_PlatformRef HeadlessPlatform::mainWindow() {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  for (auto& w : windows_)
+    if (w.Key && w.Visible) return &w;
+  return nullptr;
+}
+
 void HeadlessPlatform::makeKey(t_PlatformRef window) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
   for (auto& w : windows_) w.Key = false;
@@ -92,13 +109,48 @@ void HeadlessPlatform::center(t_PlatformRef window) {
 }
 
 t_PlatformRef HeadlessPlatform::textViewOf(int n) {
-  if (n < 8 || n > 10) return nullptr;
+  if (n < 8 || n > 10 || textViewMissing_[static_cast<size_t>(n - 8)]) return nullptr;
   return &textViews_[static_cast<size_t>(n - 8)];
+}
+
+void HeadlessPlatform::prepareTextView(t_PlatformRef textView) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (!textView) return;
+  auto* view = static_cast<HeadlessTextView*>(textView);
+  view->Prepared = true;
+  view->Text.clear();
+  view->Redisplays += 1;
+}
+
+void HeadlessPlatform::setRulerText(int n, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (n == 9 || n == 10) textViews_[static_cast<size_t>(n - 8)].Ruler = text;
+}
+
+std::optional<std::vector<std::string>> HeadlessPlatform::menuItems(const std::string& menu) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  for (const auto& [title, items] : menus_)
+    if (title == menu) return items;
+  return std::nullopt;
+}
+
+void HeadlessPlatform::removeMenuItem(const std::string& menu, int index) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  for (auto& [title, items] : menus_)
+    if (title == menu && index >= 0 && static_cast<size_t>(index) < items.size())
+      items.erase(items.begin() + index);
+}
+
+void HeadlessPlatform::addMenu(const std::string& title, std::vector<std::string> items) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  menus_.emplace_back(title, std::move(items));
 }
 
 void HeadlessPlatform::setText(t_PlatformRef textView, const std::string& text) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
-  if (textView) static_cast<HeadlessTextView*>(textView)->Text = text;
+  if (!textView) return;
+  static_cast<HeadlessTextView*>(textView)->Text = text;
+  static_cast<HeadlessTextView*>(textView)->TextChanges += 1;
 }
 
 std::string HeadlessPlatform::text(t_PlatformRef textView) {

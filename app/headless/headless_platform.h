@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -20,7 +22,10 @@ struct HeadlessWindow {
 
 struct HeadlessTextView {
   std::string Text;
+  std::string Ruler;      // windows 9 and 10
+  bool Prepared = false;  // plain text in a fixed-pitch font
   long Redisplays = 0;
+  long TextChanges = 0;
 };
 
 struct HeadlessView {
@@ -52,11 +57,17 @@ class HeadlessPlatform : public Platform {
   void makeKey(t_PlatformRef window) override;
   void center(t_PlatformRef window) override;
   t_PlatformRef textViewOf(int n) override;
+  void prepareTextView(t_PlatformRef textView) override;
   void setText(t_PlatformRef textView, const std::string& text) override;
+  void setRulerText(int n, const std::string& text) override;
   std::string text(t_PlatformRef textView) override;
   void textNeedsDisplay(t_PlatformRef textView) override;
   void setNeedsDisplay(t_PlatformRef view) override;
   void displayNow(t_PlatformRef view) override;
+  std::optional<std::vector<std::string>> menuItems(const std::string& menu) override;
+  void removeMenuItem(const std::string& menu, int index) override;
+  // The window that has the keyboard (the last one made key), if any.
+  t_PlatformRef mainWindow() override;
   std::string pasteboardText() override;
   void setPasteboardText(const std::string& text) override;
   // Both panels answer what the tests scripted ("" unless they did).
@@ -73,6 +84,10 @@ class HeadlessPlatform : public Platform {
   HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - 8)]; }
   // Removes a view, as an unconnected outlet would be (tests).
   void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)] = disconnected; }
+  // Removes the text view of side window 8, 9 or 10 (tests).
+  void disconnectTextView(int n, bool disconnected) { textViewMissing_[static_cast<size_t>(n - 8)] = disconnected; }
+  // Adds a menu with these items at the end of the bar (tests).
+  void addMenu(const std::string& title, std::vector<std::string> items);
 
  private:
   std::atomic<long> beeps_{0};
@@ -83,6 +98,9 @@ class HeadlessPlatform : public Platform {
   std::string pasteboard_;
   std::string panelAnswer_;
   std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
+  std::array<bool, 3> textViewMissing_{};
+  // The menu bar: each menu's title and its items' titles, in order.
+  std::vector<std::pair<std::string, std::vector<std::string>>> menus_;
 };
 
 HeadlessPlatform& app_HeadlessPlatform();

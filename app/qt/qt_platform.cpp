@@ -5,6 +5,8 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFont>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QEventLoop>
 #include <QImage>
@@ -124,8 +126,8 @@ QtPlatform::QtPlatform() : uiThread_(std::this_thread::get_id()) {
   actionOwner_ = new QObject;
   quitWatcher_ = new QuitWatcher(quitting_);
   QCoreApplication::instance()->installEventFilter(quitWatcher_);
-  for (const QtMenuRow& row : app_QtMenuRows()) {
-    if (row.Role == QtMenuRole::Separator) {
+  for (const app_MenuRow& row : app_MenuRows()) {
+    if (row.Role == app_MenuRole::Separator) {
       actions_.push_back(nullptr);
       continue;
     }
@@ -133,8 +135,8 @@ QtPlatform::QtPlatform() : uiThread_(std::this_thread::get_id()) {
     action->setData(QVariant::fromValue<qlonglong>(row.Tag));
     if (row.KeyChar)
       action->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | static_cast<Qt::Key>(Qt::Key_A + (row.KeyChar - 'a'))));
-    action->setMenuRole(row.Role == QtMenuRole::About  ? QAction::AboutRole
-                        : row.Role == QtMenuRole::Quit ? QAction::QuitRole
+    action->setMenuRole(row.Role == app_MenuRole::About  ? QAction::AboutRole
+                        : row.Role == app_MenuRole::Quit ? QAction::QuitRole
                                                        : QAction::NoRole);
     QObject::connect(action, &QAction::triggered, actionOwner_, [this, &row] { chosen(row); });
     actions_.push_back(action);
@@ -154,8 +156,8 @@ QtPlatform::~QtPlatform() { shutDown(); }
 
 QMenuBar* QtPlatform::buildMenuBar(QtWindow* window) {
   auto* bar = new QMenuBar(window);
-  const auto rows = app_QtMenuRows();
-  for (const char* title : app_QtMenuTitles()) {
+  const auto rows = app_MenuRows();
+  for (const char* title : app_MenuTitles()) {
     QMenu* menu = bar->addMenu(QString::fromUtf8(title));
     for (size_t i = 0; i < rows.size(); ++i) {
       if (std::string_view(rows[i].Menu) != title) continue;
@@ -168,8 +170,8 @@ QMenuBar* QtPlatform::buildMenuBar(QtWindow* window) {
   return bar;
 }
 
-void QtPlatform::chosen(const QtMenuRow& row) {
-  if (row.Role == QtMenuRole::About) {
+void QtPlatform::chosen(const app_MenuRow& row) {
+  if (row.Role == app_MenuRole::About) {
     auto* box = new QMessageBox(QMessageBox::NoIcon, QString::fromUtf8("Über Quorvel"),
                                 QString::fromUtf8("Quorvel " QUORVEL_VERSION
                                                   "\nMaschinensprache-Monitor für 68000 und 68010"),
@@ -178,7 +180,7 @@ void QtPlatform::chosen(const QtMenuRow& row) {
     box->show();
     return;
   }
-  if (row.Role == QtMenuRole::Quit) {
+  if (row.Role == app_MenuRole::Quit) {
     QCoreApplication::quit();
     return;
   }
@@ -196,13 +198,13 @@ void QtPlatform::chosen(const QtMenuRow& row) {
   }
   auto* main = static_cast<QtWindow*>(mainWindow());
   switch (row.Role) {
-    case QtMenuRole::Minimize:
+    case app_MenuRole::Minimize:
       if (main) main->showMinimized();
       break;
-    case QtMenuRole::Zoom:
+    case app_MenuRole::Zoom:
       if (main) main->isMaximized() ? main->showNormal() : main->showMaximized();
       break;
-    case QtMenuRole::BringAllToFront:
+    case app_MenuRole::BringAllToFront:
       for (QtWindow* w : windows_)
         if (w->isVisible()) w->raise();
       if (main) main->raise();
@@ -511,5 +513,61 @@ std::string QtPlatform::savePanel(const std::string& name, const std::string& ti
     dialog.setNameFilters(filters);
     dialog.selectFile(qString(name));
     return dialog.exec() == QDialog::Accepted ? chosenPath(dialog) : "";
+  });
+}
+
+void QtPlatform::prepareTextView(t_PlatformRef textView) {
+  onUi(*this, [&] {
+    QPlainTextEdit* t = alive_ ? asTextView(textView) : nullptr;
+    if (!t) return;
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(12);
+    t->setFont(font);
+    t->setPlainText(QString());
+    t->viewport()->update();
+  });
+}
+
+void QtPlatform::setRulerText(int n, const std::string& text) {
+  onUi(*this, [&] {
+    QtWindow* w = alive_ && (n == 9 || n == 10) ? window(n) : nullptr;
+    if (w && w->ruler()) w->ruler()->setText(qString(text));
+  });
+}
+
+namespace {
+
+// The menu of that title in a window's bar, or null.
+QMenu* menuIn(const QtWindow* window, const std::string& title) {
+  if (!window || !window->menuBar()) return nullptr;
+  for (QAction* top : window->menuBar()->actions())
+    if (top->menu() && top->text().toStdString() == title) return top->menu();
+  return nullptr;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> QtPlatform::menuItems(const std::string& title) {
+  return onUi(*this, [&]() -> std::optional<std::vector<std::string>> {
+    // Every window carries the same bar: window 0's speaks for all.
+    const QMenu* menu = alive_ ? menuIn(window(0), title) : nullptr;
+    if (!menu) return std::nullopt;
+    std::vector<std::string> items;
+    for (const QAction* action : menu->actions()) items.push_back(action->isSeparator() ? "" : action->text().toStdString());
+    return items;
+  });
+}
+
+void QtPlatform::removeMenuItem(const std::string& title, int index) {
+  onUi(*this, [&] {
+    if (!alive_) return;
+    for (QtWindow* w : windows_) {
+      QMenu* menu = menuIn(w, title);
+      if (!menu || index < 0 || index >= menu->actions().size()) continue;
+      QAction* action = menu->actions().at(index);
+      menu->removeAction(action);
+      // A separator belongs to its menu alone; the items are shared by all bars.
+      if (action->isSeparator() && action->parent() == menu) delete action;
+    }
   });
 }

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/qt/qt_menus.h"
+#include "app/menu_bar.h"
 #include "app/qt/qt_windows.h"
 #include "platform/platform.h"
 
@@ -41,7 +41,9 @@ class QtPlatform : public Platform {
   void makeKey(t_PlatformRef window) override;
   void center(t_PlatformRef window) override;
   t_PlatformRef textViewOf(int n) override;
+  void prepareTextView(t_PlatformRef textView) override;
   void setText(t_PlatformRef textView, const std::string& text) override;
+  void setRulerText(int n, const std::string& text) override;
   std::string text(t_PlatformRef textView) override;
   void textNeedsDisplay(t_PlatformRef textView) override;
   void setNeedsDisplay(t_PlatformRef view) override;
@@ -49,6 +51,8 @@ class QtPlatform : public Platform {
   t_PlatformRef mainWindow() override;
   void setSideWindowLayout(int n, PlatformRect scrollView, PlatformRect ruler) override;
   bool setPasteboardImage(const uint8_t* argb, Int width, Int height) override;
+  std::optional<std::vector<std::string>> menuItems(const std::string& menu) override;
+  void removeMenuItem(const std::string& menu, int index) override;
   std::string pasteboardText() override;
   void setPasteboardText(const std::string& text) override;
   std::string openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
@@ -83,7 +87,7 @@ class QtPlatform : public Platform {
   QtWindow* asWindow(t_PlatformRef ref) const;
   QtView* asView(t_PlatformRef ref) const;
   QPlainTextEdit* asTextView(t_PlatformRef ref) const;
-  void chosen(const QtMenuRow& row);
+  void chosen(const app_MenuRow& row);
   QMenuBar* buildMenuBar(QtWindow* window);
 
   std::thread::id uiThread_;

@@ -295,12 +295,12 @@ TEST(QtMenus, ChoosingAnItemReportsItsMenuTitleAndTag) {
   std::vector<t_MenuItemDescription> chosen;
   const auto saved = platform.hooks.menuChosen;
   platform.hooks.menuChosen = [&](const t_MenuItemDescription& item) { chosen.push_back(item); };
-  const auto rows = app_QtMenuRows();
+  const auto rows = app_MenuRows();
   const auto actions = platform.menuActions();
   ASSERT_EQ(rows.size(), actions.size());
   size_t reported = 0;
   for (size_t i = 0; i < rows.size(); ++i) {
-    if (rows[i].Role != QtMenuRole::Tagged) continue;
+    if (rows[i].Role != app_MenuRole::Tagged) continue;
     SCOPED_TRACE(rows[i].Item);
     chosen.clear();
     actions[i]->trigger();
@@ -325,7 +325,7 @@ TEST(QtMenus, ChoosingAnItemReportsItsMenuTitleAndTag) {
 TEST(QtMenus, ShowingThePrinterThroughTheMenuHandler) {
   QtPlatform& platform = qtPlatform();
   testWindow(0, 8, 4, 2);  // sets the terminal up, with its menu actions
-  const auto rows = app_QtMenuRows();
+  const auto rows = app_MenuRows();
   const auto actions = platform.menuActions();
   auto trigger = [&](Int tag) {
     for (size_t i = 0; i < rows.size(); ++i)

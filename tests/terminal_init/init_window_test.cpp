@@ -40,6 +40,18 @@ TEST(InitWindowFresh, MonitorWindowBlocksAndLine) {
   EXPECT_EQ(diag.text(),
             "t_InitWindow: GraphicWindow #0 Start.\n"
             "t_InitMemory: Start.\n"
+            // The bar has "Bearbeiten" and "Fenster" only: each look into "Edit" and
+            // "Window" for the items a desktop adds by itself says so.
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemTitle: Menu not found.\n"
+            "t_MenuItemDelete: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemIndex: Menu not found.\n"
             "t_InitMemory: End.\n"
             "t_WindowAutoUpdateProcess: Start.\n"
             "t_InitWindow: GraphicWindow #0 = 1280 x 800 pixel x 24 bit = 3.000,00K video-memory = $00D12000.\n"

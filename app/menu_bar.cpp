@@ -1,4 +1,4 @@
-#include "app/qt/qt_menus.h"
+#include "app/menu_bar.h"
 
 namespace {
 
@@ -6,11 +6,11 @@ constexpr const char* kApp = "Quorvel";
 constexpr const char* kEdit = "Bearbeiten";
 constexpr const char* kWindow = "Fenster";
 
-using R = QtMenuRole;
+using R = app_MenuRole;
 
 // Key equivalents take Control with Shift: Control alone belongs to the
 // terminal (Control-C stops output, Control-S pauses it).
-constexpr QtMenuRow kRows[] = {
+constexpr app_MenuRow kRows[] = {
     {kApp, "Über Quorvel", 0, 0, R::About},
     {kApp, "", 0, 0, R::Separator},
     {kApp, "Beenden", 0, 'q', R::Quit},
@@ -65,6 +65,6 @@ constexpr const char* kTitles[] = {kApp, kEdit, kWindow};
 
 }  // namespace
 
-std::span<const QtMenuRow> app_QtMenuRows() { return kRows; }
+std::span<const app_MenuRow> app_MenuRows() { return kRows; }
 
-std::span<const char* const> app_QtMenuTitles() { return kTitles; }
+std::span<const char* const> app_MenuTitles() { return kTitles; }

@@ -1,12 +1,12 @@
 #pragma once
-// The one logical menu bar of the application, as data: every window shows a
-// menu bar built from this table.
+// The one logical menu bar of the application, as data: the desktop builds
+// every window's menu bar from it, the headless platform its menu tree.
 #include <span>
 
 #include "util/types.h"
 
 // What choosing an item does besides reporting its tag.
-enum class QtMenuRole : uint8_t {
+enum class app_MenuRole : uint8_t {
   Tagged,           // reported to the menu handler only
   Separator,        // a line between items
   About,            // the about box (not reported)
@@ -16,14 +16,14 @@ enum class QtMenuRole : uint8_t {
   BringAllToFront,
 };
 
-struct QtMenuRow {
+struct app_MenuRow {
   const char* Menu;  // UTF-8 titles
   const char* Item;
   Int Tag;
   char KeyChar;  // the key equivalent, with Control and Shift; 0 for none
-  QtMenuRole Role;
+  app_MenuRole Role;
 };
 
-std::span<const QtMenuRow> app_QtMenuRows();
+std::span<const app_MenuRow> app_MenuRows();
 // The titles of the menus in the order of the bar.
-std::span<const char* const> app_QtMenuTitles();
+std::span<const char* const> app_MenuTitles();

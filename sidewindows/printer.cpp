@@ -1,0 +1,102 @@
+#include "sidewindows/printer.h"
+
+#include <string>
+
+#include "platform/platform.h"
+#include "terminal/background.h"
+#include "terminal/windows.h"
+#include "util/clock.h"
+#include "util/diag.h"
+#include "util/services.h"
+#include "util/text.h"
+#include "util/threads.h"
+
+std::mutex p_PrinterLock;
+Bytes p_PrinterBuffer;
+bool p_PrinterChanged = false;
+std::atomic<Int> p_PrinterLastUpdate{0};
+std::atomic<bool> p_PrinterRunning{false};
+
+namespace {
+
+constexpr Int kRulerColumns = 160;
+constexpr const char* kMissing = ": Virtual printer window is nil, resource undefined.";
+
+t_BackgroundLoop& updateLoop() {
+  static t_BackgroundLoop loop(p_PrinterRunning);
+  return loop;
+}
+
+// The printer's text view, or its "nil" line for the operation.
+t_PlatformRef printerView(const char* operation) {
+  t_PlatformRef view = t_TextViewOf(9);
+  if (!view) u_Diag(std::string(operation) + kMissing);
+  return view;
+}
+
+void runProcess(const std::function<void()>& started) {
+  u_Diag("p_PrinterAutoUpdateProcess: Start as thread #" + std::to_string(t_ThreadNumber()));
+  if (t_ThreadNumber() >= 3) t_NameThread("p_PrinterAutoUpdate");
+  p_PrinterRunning = true;
+  if (started) started();
+  while (p_PrinterRunning.load()) {
+    p_PrinterUpdateStep();
+    u_SleepMillis(10);
+  }
+  p_PrinterRunning = false;
+  u_Diag("p_PrinterAutoUpdateProcess: End.");
+}
+
+}  // namespace
+
+void p_SetRuler(const std::string& text) {
+  if (!printerView("p_SetRuler")) return;
+  platform_Current().setRulerText(9, text);
+}
+
+void p_SetPrinter(const std::string& text) {
+  t_PlatformRef view = printerView("p_SetPrinter");
+  if (!view) return;
+  Platform& platform = platform_Current();
+  platform.runOnUi([&] {
+    platform.setText(view, text);
+    platform.textNeedsDisplay(view);
+  });
+}
+
+void p_InitPrinter() {
+  t_PlatformRef view = printerView("p_InitPrinter");
+  if (!view) return;
+  p_SetRuler(u_Ruler(kRulerColumns, false, true));
+  platform_Current().prepareTextView(view);
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    p_PrinterBuffer.clear();
+  }
+  p_StartPrinterAutoUpdate();
+}
+
+void p_StartPrinterAutoUpdate() { updateLoop().start(runProcess); }
+
+void p_Print(const Bytes& bytes) {
+  std::lock_guard<std::mutex> hold(p_PrinterLock);
+  p_PrinterBuffer.insert(p_PrinterBuffer.end(), bytes.begin(), bytes.end());
+  p_PrinterChanged = true;
+}
+
+bool p_PrinterUpdateStep() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    if (!p_PrinterChanged || u_AbsoluteMillis() - p_PrinterLastUpdate.load() < p_PrinterUpdateInterval) return false;
+    p_PrinterChanged = false;
+    text = u_BytesToText(p_PrinterBuffer);
+  }
+  p_SetPrinter(text);
+  p_PrinterLastUpdate = u_AbsoluteMillis();
+  return true;
+}
+
+void p_PrinterAutoUpdateProcess() { runProcess({}); }
+
+bool p_StopPrinter(Int timeoutMillis) { return updateLoop().stop(timeoutMillis); }

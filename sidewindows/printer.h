@@ -1,0 +1,36 @@
+#pragma once
+// The virtual printer: bytes printed since the last clearing, shown as text
+// in side window 9 below a column ruler, by an update process that redraws
+// the page at most about ten times a second.
+#include <atomic>
+#include <mutex>
+
+#include "util/types.h"
+
+// The buffer and its changed flag are shared by producers, the update
+// process and the menu's clear action: both under p_PrinterLock.
+extern std::mutex p_PrinterLock;
+extern Bytes p_PrinterBuffer;
+extern bool p_PrinterChanged;
+extern std::atomic<Int> p_PrinterLastUpdate;  // milliseconds of the clock
+extern std::atomic<bool> p_PrinterRunning;
+
+// The shortest time between two updates of the page.
+constexpr Int p_PrinterUpdateInterval = 101;
+
+// Ruler of 160 columns, the page prepared and emptied, the buffer cleared;
+// starts the update process unless it runs.
+void p_InitPrinter();
+void p_SetRuler(const std::string& text);
+void p_SetPrinter(const std::string& text);
+// Appends bytes to the buffer and marks the page for the next update.
+void p_Print(const Bytes& bytes);
+// The update loop: a step every 10 ms while p_PrinterRunning.
+void p_PrinterAutoUpdateProcess();
+// Starts the update loop on a background thread unless it runs.
+void p_StartPrinterAutoUpdate();
+// One step at the clock's present time: when the buffer changed and the
+// interval has passed, the page shows the whole buffer. Answers whether it did.
+bool p_PrinterUpdateStep();
+// Ends the update process and waits for it (program end, tests).
+bool p_StopPrinter(Int timeoutMillis = 10000);

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/headless/headless_platform.h"
+#include "menus/menus.h"
+#include "sidewindows/console.h"
+#include "sidewindows/printer.h"
+#include "terminal/output.h"
+#include "terminal/scroll.h"
+#include "terminal/window.h"
+#include "terminal/windows.h"
+#include "tests/support/capture.h"
+#include "tests/support/terminal_fixture.h"
+
+namespace {
+
+HeadlessPlatform& headless() { return app_HeadlessPlatform(); }
+
+void choose(Int tag, const std::string& title = "Eintrag") { t_MenuEventHandler({"Fenster", title, "", 0, tag, true}); }
+
+// The action table exists once the terminal library is set up.
+class MenuActions : public testing::Test {
+ protected:
+  void SetUp() override {
+    DiagCapture quiet;
+    t_WaitForTerminal();
+  }
+};
+
+TEST_F(MenuActions, GraphicWindowSevenOnceItIsSetUp) {
+  testWindow(7, 8, 10, 4);
+  t_WindowVisible(7, false);
+  DiagCapture diag;
+  choose(227);
+  EXPECT_TRUE(t_Windows[7].Visible);
+  choose(228);
+  EXPECT_FALSE(t_Windows[7].Visible);
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(MenuActions, CopyTextOfAGraphicMainWindowHasPlainLineGraphicsAndCrBetweenLines) {
+  constexpr uint8_t kWin = 5;
+  testWindow(kWin, 8, 4, 3);
+  t_FullArea(kWin);
+  t_CursorHome(kWin);
+  t_Print(kWin, std::string("a\u0086"));  // a corner
+  t_Cr(kWin);
+  t_TextLine(kWin);  // the rule under it
+  t_WindowFront(kWin);
+  headless().setPasteboardText("old");
+  choose(111, "Text kopieren");
+  EXPECT_EQ(headless().pasteboardText(), "a+\r----");
+  // The pasteboard window cannot be copied: only the alert.
+  t_WindowFront(8);
+  const long beeps = testBeepCount();
+  choose(111, "Text kopieren");
+  EXPECT_EQ(testBeepCount(), beeps + 1);
+  EXPECT_EQ(headless().pasteboardText(), "a+\r----");
+  t_WindowVisible(8, false);
+}
+
+TEST_F(MenuActions, ThePasteboardWindowShowsWhatThePasteboardHoldsEachTimeItIsShown) {
+  headless().setPasteboardText("erste");
+  choose(211);
+  EXPECT_EQ(headless().textView(8).Text, "erste");
+  headless().setPasteboardText("");  // an image only, say: no text
+  choose(212);
+  choose(211);
+  EXPECT_EQ(headless().textView(8).Text, "");
+  choose(212);
+}
+
+TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
+  p_Print({'x', 'y'});
+  headless().textView(9).Text = "xy";
+  headless().textView(10).Text = "z";
+  choose(112, "Drucker l\u00F6schen");
+  choose(114, "Konsole l\u00F6schen");
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    EXPECT_TRUE(p_PrinterBuffer.empty());
+  }
+  EXPECT_EQ(headless().textView(9).Text, "");
+  EXPECT_EQ(headless().textView(10).Text, "");
+  headless().disconnectTextView(9, true);
+  DiagCapture diag;
+  const long beeps = testBeepCount();
+  choose(112);
+  headless().disconnectTextView(9, false);
+  EXPECT_EQ(diag.text(), "t_MenuEventHandler: Virtual printer window is nil, resource undefined.\n");
+  EXPECT_EQ(testBeepCount(), beeps + 1);
+}
+
+TEST_F(MenuActions, PanelsOfAProgramsOwnEntriesKeepTheChosenPath) {
+  {
+    std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+    t_MenuActions.push_back({300, 100, "Programm laden", "Eine Datei", "", "bin,obj", ""});
+    t_MenuActions.push_back({301, 101, "Sichern", "", "start.bin", "bin", ""});
+  }
+  struct Case {
+    Int tag;
+    std::string answer, name;
+  };
+  const Case cases[] = {{300, "/tmp/a/prog.bin", "prog.bin"}, {301, "/tmp/b/out.bin", "out.bin"}, {300, "", ""}};
+  for (const Case& c : cases) {
+    headless().setPanelAnswer(c.answer);
+    choose(c.tag);
+    const auto index = static_cast<size_t>(t_MenuActionIndex(c.tag));
+    std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+    const t_MenuAction& entry = t_MenuActions[index];
+    EXPECT_EQ(entry.FilePath, c.answer) << c.tag;
+    EXPECT_EQ(entry.FileName, c.name) << c.tag;
+  }
+  headless().setPanelAnswer("");
+}
+
+TEST(MenuItems, LookUpTitleAndDeleteWithTheirRefusals) {
+  headless().addMenu("Leer", {});
+  headless().addMenu("Kurz", {"eins", "", "zwei"});
+  DiagCapture diag;
+  EXPECT_EQ(t_MenuItemIndex("Nirgends", "eins"), -2);
+  EXPECT_EQ(t_MenuItemIndex("Kurz", "drei"), -1);
+  EXPECT_EQ(t_MenuItemIndex("Kurz", "zwei"), 2);
+  EXPECT_EQ(t_MenuItemTitle("Kurz", 65535), "zwei");
+  EXPECT_EQ(t_MenuItemTitle("Kurz", 3), "");
+  t_MenuItemDelete("Leer", 65535);
+  t_MenuItemDelete("Kurz", -1);
+  t_MenuItemDelete("Kurz", 1);
+  EXPECT_EQ(t_MenuOf("Kurz")->Items, (std::vector<std::string>{"eins", "zwei"}));
+  EXPECT_FALSE(t_MenuOf("Nirgends"));
+  EXPECT_EQ(diag.text(),
+            "t_MenuItemIndex: Menu not found.\n"
+            "t_MenuItemTitle: Item position out of range\n"
+            "t_MenuItemDelete: Item position out of range\n"
+            "t_MenuItemDelete: Item position out of range\n");
+}
+
+TEST(MenuItems, SetUpRemovesWhatDesktopsAddToTheEditAndWindowMenus) {
+  headless().addMenu("Edit", {"Undo", "", "Emoji & Symbols", "Start Dictation\u2026", ""});
+  headless().addMenu("Window", {"Minimize", "Tile Window to Left of Screen", "Vollbildmodus"});
+  DiagCapture diag;
+  t_InitMenus();
+  EXPECT_EQ(t_MenuOf("Edit")->Items, (std::vector<std::string>{"Undo", ""}));  // one separator left at the end goes
+  EXPECT_EQ(t_MenuOf("Window")->Items, (std::vector<std::string>{"Minimize"}));
+  EXPECT_NE(diag.text().find("*** Found Window Menu Item Tile Window to Left of Screen\n"), std::string::npos);
+  EXPECT_NE(diag.text().find("*** Found Window Menu Item Vollbildmodus\n"), std::string::npos);
+  EXPECT_TRUE(headless().textView(8).Prepared);
+}
+
+}  // namespace
