@@ -71,18 +71,9 @@ void copyText() {
 }
 
 void clearPrinter() {
-  t_PlatformRef textView = t_TextViewOf(9);
-  if (!textView) {
-    u_Diag(kPrinterMissing);
-    u_Beep();
-    return;
-  }
-  {
-    std::lock_guard<std::mutex> hold(p_PrinterLock);
-    p_PrinterBuffer.clear();
-  }
-  platform_Current().setText(textView, "");
-  platform_Current().textNeedsDisplay(textView);
+  if (p_ClearPrinter()) return;
+  u_Diag(kPrinterMissing);
+  u_Beep();
 }
 
 void clearConsole() {

@@ -65,6 +65,8 @@ class Platform {
   // Plain text in a fixed-pitch font, no automatic substitutions, empty.
   virtual void prepareTextView(t_PlatformRef textView) = 0;
   virtual void setText(t_PlatformRef textView, const std::string& text) = 0;
+  // Adds text at the end of what the text view holds.
+  virtual void appendText(t_PlatformRef textView, const std::string& text) = 0;
   // The one-line ruler above the text of side window 9 or 10.
   virtual void setRulerText(int n, const std::string& text) = 0;
   virtual std::string text(t_PlatformRef textView) = 0;

@@ -22,6 +22,14 @@ namespace {
 constexpr Int kRulerColumns = 160;
 constexpr const char* kMissing = ": Virtual printer window is nil, resource undefined.";
 
+// What the page shows, under p_PrinterLock: the first shownBytes of the
+// buffer, and whether they were UTF-8 (shown as they are). A clearing
+// starts a new generation, so that an update made from the old buffer
+// never lands on the cleared page.
+size_t shownBytes = 0;
+bool shownAsUtf8 = true;
+std::atomic<uint64_t> generation{0};
+
 t_BackgroundLoop& updateLoop() {
   static t_BackgroundLoop loop(p_PrinterRunning);
   return loop;
@@ -69,11 +77,26 @@ void p_InitPrinter() {
   if (!view) return;
   p_SetRuler(u_Ruler(kRulerColumns, false, true));
   platform_Current().prepareTextView(view);
+  p_ClearPrinter();
+  p_StartPrinterAutoUpdate();
+}
+
+bool p_ClearPrinter() {
   {
     std::lock_guard<std::mutex> hold(p_PrinterLock);
     p_PrinterBuffer.clear();
+    shownBytes = 0;
+    shownAsUtf8 = true;
+    generation.fetch_add(1);
   }
-  p_StartPrinterAutoUpdate();
+  t_PlatformRef view = t_TextViewOf(9);
+  if (!view) return false;
+  Platform& platform = platform_Current();
+  platform.runOnUi([&] {
+    platform.setText(view, "");
+    platform.textNeedsDisplay(view);
+  });
+  return true;
 }
 
 void p_StartPrinterAutoUpdate() { updateLoop().start(runProcess); }
@@ -86,13 +109,35 @@ void p_Print(const Bytes& bytes) {
 
 bool p_PrinterUpdateStep() {
   std::string text;
+  bool append = false;
+  uint64_t made = 0;
   {
     std::lock_guard<std::mutex> hold(p_PrinterLock);
     if (!p_PrinterChanged || u_AbsoluteMillis() - p_PrinterLastUpdate.load() < p_PrinterUpdateInterval) return false;
     p_PrinterChanged = false;
-    text = u_BytesToText(p_PrinterBuffer);
+    made = generation.load();
+    const size_t total = p_PrinterBuffer.size();
+    // The page is the whole buffer as text. Where the buffer only grew and
+    // stays UTF-8, that is the page as it is plus the new bytes: only those
+    // are handed over, so a long page is not made again on every update.
+    append = shownAsUtf8 && shownBytes <= total && u_IsUtf8(p_PrinterBuffer.data() + shownBytes, total - shownBytes);
+    if (append) {
+      text.assign(p_PrinterBuffer.begin() + static_cast<std::ptrdiff_t>(shownBytes), p_PrinterBuffer.end());
+    } else {
+      text = u_BytesToText(p_PrinterBuffer);
+      shownAsUtf8 = u_IsUtf8(p_PrinterBuffer.data(), total);
+    }
+    shownBytes = total;
   }
-  p_SetPrinter(text);
+  t_PlatformRef view = printerView("p_SetPrinter");
+  if (view) {
+    Platform& platform = platform_Current();
+    platform.runOnUi([&] {
+      if (generation.load() != made) return;  // cleared meanwhile
+      append ? platform.appendText(view, text) : platform.setText(view, text);
+      platform.textNeedsDisplay(view);
+    });
+  }
   p_PrinterLastUpdate = u_AbsoluteMillis();
   return true;
 }

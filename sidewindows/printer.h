@@ -25,6 +25,9 @@ void p_SetRuler(const std::string& text);
 void p_SetPrinter(const std::string& text);
 // Appends bytes to the buffer and marks the page for the next update.
 void p_Print(const Bytes& bytes);
+// Empties the buffer and the page; false when the printer window is missing
+// (the buffer is emptied all the same).
+bool p_ClearPrinter();
 // The update loop: a step every 10 ms while p_PrinterRunning.
 void p_PrinterAutoUpdateProcess();
 // Starts the update loop on a background thread unless it runs.

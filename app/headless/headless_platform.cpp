@@ -153,6 +153,13 @@ void HeadlessPlatform::setText(t_PlatformRef textView, const std::string& text) 
   static_cast<HeadlessTextView*>(textView)->TextChanges += 1;
 }
 
+void HeadlessPlatform::appendText(t_PlatformRef textView, const std::string& text) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  if (!textView) return;
+  static_cast<HeadlessTextView*>(textView)->Text += text;
+  static_cast<HeadlessTextView*>(textView)->TextChanges += 1;
+}
+
 std::string HeadlessPlatform::text(t_PlatformRef textView) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
   return textView ? static_cast<HeadlessTextView*>(textView)->Text : std::string();

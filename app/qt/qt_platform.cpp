@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QTextCursor>
 #include <QTimer>
 #include <algorithm>
 #include <condition_variable>
@@ -395,6 +396,16 @@ void QtPlatform::setSideWindowLayout(int n, PlatformRect scrollView, PlatformRec
 void QtPlatform::setText(t_PlatformRef textView, const std::string& text) {
   onUi(*this, [&] {
     if (QPlainTextEdit* t = asTextView(textView)) t->setPlainText(qString(text));
+  });
+}
+
+void QtPlatform::appendText(t_PlatformRef textView, const std::string& text) {
+  onUi(*this, [&] {
+    QPlainTextEdit* t = alive_ ? asTextView(textView) : nullptr;
+    if (!t) return;
+    QTextCursor end(t->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(qString(text));
   });
 }
 

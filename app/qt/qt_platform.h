@@ -43,6 +43,7 @@ class QtPlatform : public Platform {
   t_PlatformRef textViewOf(int n) override;
   void prepareTextView(t_PlatformRef textView) override;
   void setText(t_PlatformRef textView, const std::string& text) override;
+  void appendText(t_PlatformRef textView, const std::string& text) override;
   void setRulerText(int n, const std::string& text) override;
   std::string text(t_PlatformRef textView) override;
   void textNeedsDisplay(t_PlatformRef textView) override;

@@ -32,9 +32,9 @@ class Printer : public testing::Test {
   void SetUp() override {
     previous_ = u_SetClock(&clock_);
     clock_.set(100000);
+    p_ClearPrinter();
     {
       std::lock_guard<std::mutex> hold(p_PrinterLock);
-      p_PrinterBuffer.clear();
       p_PrinterChanged = false;
     }
     p_PrinterLastUpdate = 0;
@@ -81,15 +81,37 @@ TEST_F(Printer, BytesShowAsUtf8ElseAsLatin1) {
       {{0xED, 0xA0, 0x80}, "\u00ED\u00A0\u0080"},                   // a surrogate is not UTF-8
   };
   for (const Case& c : cases) {
-    {
-      std::lock_guard<std::mutex> hold(p_PrinterLock);
-      p_PrinterBuffer.clear();
-    }
+    p_ClearPrinter();
     p_Print(c.bytes);
     clock_.set(clock_.now() + 1000);
     ASSERT_TRUE(p_PrinterUpdateStep());
     EXPECT_EQ(page().Text, c.shown);
   }
+}
+
+TEST_F(Printer, AGrowingPageIsExtendedAndRemadeWhereItStopsBeingUtf8) {
+  struct Step {
+    Bytes printed;
+    const char* page;
+  };
+  const Step steps[] = {
+      {{'a', 'b'}, "ab"},
+      {{0xC3, 0xA4}, "ab\u00E4"},
+      {{0xC3}, "ab\u00C3\u00A4\u00C3"},  // half a character: the whole page is Latin-1 now
+      {{0xA4}, "ab\u00E4\u00E4"},  // completed: UTF-8 again, the page made anew
+  };
+  for (const Step& step : steps) {
+    p_Print(step.printed);
+    clock_.set(clock_.now() + 1000);
+    ASSERT_TRUE(p_PrinterUpdateStep());
+    EXPECT_EQ(page().Text, step.page);
+  }
+  p_ClearPrinter();
+  EXPECT_EQ(page().Text, "");
+  p_Print({'x'});
+  clock_.set(clock_.now() + 1000);
+  ASSERT_TRUE(p_PrinterUpdateStep());
+  EXPECT_EQ(page().Text, "x");  // a new page, not the old one extended
 }
 
 TEST_F(Printer, InitShowsTheRulerAndAnEmptyPageAndStartsOneProcess) {
