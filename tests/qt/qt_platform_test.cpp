@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QFileDialog>
 #include <QImage>
 #include <QWindow>
@@ -13,8 +14,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -29,7 +32,10 @@
 #include "terminal/output.h"
 #include "terminal/windows.h"
 #include "tests/qt/qt_fixture.h"
+#include "selector/catalog.h"
+#include "selector/selector.h"
 #include "tests/support/capture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace {
@@ -472,4 +478,41 @@ TEST(QtPanels, AnswerTheChosenPathOrNothing) {
   answerNextPanel("", false);
   EXPECT_EQ(platform.openPanel("Laden", "", "", true, true), "");
   std::filesystem::remove_all(folder);
+}
+
+// ---- files dropped on a window ----
+
+TEST(QtDrops, AFileDroppedOnAWindowMovesAnOpenSelectorToIt) {
+  QtPlatform& platform = qtPlatform();
+  testWindow(0, 8, 80, 25);
+  TempFolder start, other;
+  start.file("here.bin");
+  other.file("first.bin");
+  const std::string dropped = other.file("second.bin");
+  t_KeyQueue.clear();
+  t_FileEventQueue.clear();
+  std::string chosen = "(running)";
+  std::thread program([&] {
+    DiagCapture quiet;
+    chosen = f_SelectLoad(0, start.path(), "Laden", "", 2, 21, 80, 0);
+  });
+  ASSERT_TRUE(processEventsUntil([&] { return f_CatPath == start.path() && f_CatStatus == 1; }));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
+  // As a file manager's drag does it: it enters the window, then drops.
+  QDragEnterEvent enter(QPoint(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(platform.window(0), &enter);
+  QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(platform.window(0), &drop);
+  EXPECT_TRUE(processEventsUntil([&] { return f_CatPath == other.path() && f_SelIndex == 1; }));
+  t_KeyQueue.append([] {
+    t_Event e;
+    e.Kind = 1;
+    e.Value = 13;
+    return e;
+  }());
+  processEventsUntil([&] { return chosen != "(running)"; });
+  program.join();
+  EXPECT_EQ(chosen, dropped);
+  EXPECT_EQ(t_FileEventQueue.size(), 0u);
 }
