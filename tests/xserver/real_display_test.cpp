@@ -1,0 +1,282 @@
+// The desktop program under a real X server (Xvfb), driven the way a user
+// drives it: real key events typed with xdotool, menus opened and items
+// chosen with real mouse clicks. The screen is read back through X from this
+// process. Skipped, with a message, where Xvfb or xdotool cannot run.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/temp_folder.h"
+
+extern char** environ;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A child process, ended when the object goes.
+class Child {
+ public:
+  Child(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, int keepFd = -1) {
+    // The extra settings replace inherited ones of the same name (ctest runs
+    // the tests on the offscreen platform).
+    std::vector<std::string> env = extraEnv;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string key = entry.substr(0, entry.find('=') + 1);
+      bool replaced = false;
+      for (const auto& extra : extraEnv) replaced = replaced || extra.rfind(key, 0) == 0;
+      if (!replaced) env.push_back(entry);
+    }
+    std::vector<char*> args, envs;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    for (const auto& e : env) envs.push_back(const_cast<char*>(e.c_str()));
+    args.push_back(nullptr);
+    envs.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    (void)keepFd;  // inherited: it is not close-on-exec
+    if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), envs.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    for (int i = 0; i < 200 && waitpid(pid_, nullptr, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  bool started() const { return pid_ > 0; }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Standard output of a shell command.
+std::string run(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    for (size_t n; (n = fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(50ms);
+  }
+  return true;
+}
+
+struct Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// Runs of coordinates (from, to) where present() holds, split by gaps of at
+// least `gap` and keeping runs of at least `least`.
+std::vector<std::pair<int, int>> runs(int from, int to, int gap, int least, const std::function<bool(int)>& present) {
+  std::vector<std::pair<int, int>> found;
+  int start = -1, last = -1;
+  for (int i = from; i < to; ++i) {
+    if (!present(i)) continue;
+    if (start >= 0 && i - last > gap) {
+      if (last - start + 1 >= least) found.emplace_back(start, last);
+      start = -1;
+    }
+    if (start < 0) start = i;
+    last = i;
+  }
+  if (start >= 0 && last - start + 1 >= least) found.emplace_back(start, last);
+  return found;
+}
+
+bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 110; }
+
+class RealDisplay : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
+      GTEST_SKIP() << "Xvfb or xdotool is not installed: the real display test does not run";
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                           "1600x1000x24", "-nolisten", "tcp"},
+                  std::vector<std::string>{}, fds[1]);
+    close(fds[1]);
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    if (!xvfb_->started() || number.empty()) GTEST_SKIP() << "Xvfb could not start: the real display test does not run";
+    display_ = ":" + number;
+  }
+
+  std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command + " 2>/dev/null"); }
+
+  // This process's own connection to the display, for reading the screen
+  // and the clipboard.
+  QGuiApplication& screenReader() {
+    static QGuiApplication* application = [this] {
+      qputenv("QT_QPA_PLATFORM", "xcb");
+      qputenv("DISPLAY", display_.c_str());
+      static int argc = 1;
+      static char name[] = "test_xserver";
+      static char* argv[] = {name, nullptr};
+      return new QGuiApplication(argc, argv);
+    }();
+    return *application;
+  }
+  QImage screen() {
+    screenReader();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+  }
+  std::optional<Rect> geometry(const std::string& window) {
+    Rect r;
+    const std::string shell = x("xdotool getwindowgeometry --shell " + window);
+    if (std::sscanf(shell.c_str(), "WINDOW=%*d\nX=%d\nY=%d\nWIDTH=%d\nHEIGHT=%d", &r.x, &r.y, &r.width, &r.height) != 4)
+      return std::nullopt;
+    return r;
+  }
+  void click(int px, int py) {
+    x("xdotool mousemove " + std::to_string(px) + " " + std::to_string(py) + " click 1");
+    std::this_thread::sleep_for(400ms);
+  }
+  // Opens the menu with that position in the window's bar (0 the first) and
+  // clicks its item of that position (separators not counted).
+  void chooseFromMenu(const Rect& window, int menu, int item) {
+    const QImage before = screen();
+    // The bar is the window's top line of text: its titles are the runs of dark columns.
+    const int barTop = window.y + 4, barBottom = window.y + 16;
+    const auto titles = runs(window.x, window.x + window.width / 2, 6, 3, [&](int px) {
+      for (int py = barTop; py < barBottom; ++py)
+        if (dark(before, px, py)) return true;
+      return false;
+    });
+    ASSERT_GT(static_cast<int>(titles.size()), menu) << "menu titles found: " << titles.size();
+    click((titles[static_cast<size_t>(menu)].first + titles[static_cast<size_t>(menu)].second) / 2, window.y + 10);
+    const QImage open = screen();
+    // The menu is what changed below the bar.
+    Rect popup{open.width(), open.height(), 0, 0};
+    int right = 0, bottom = 0;
+    for (int py = window.y + 22; py < open.height(); ++py)
+      for (int px = 0; px < open.width(); ++px)
+        if (open.pixel(px, py) != before.pixel(px, py)) {
+          popup.x = std::min(popup.x, px);
+          popup.y = std::min(popup.y, py);
+          right = std::max(right, px);
+          bottom = std::max(bottom, py);
+        }
+    ASSERT_GT(right, popup.x) << "no menu opened";
+    // Its items are the runs of rows with text in its left half; separators are thin.
+    const auto items = runs(popup.y, bottom, 3, 6, [&](int py) {
+      for (int px = popup.x + 8; px < popup.x + (right - popup.x) / 2; ++px)
+        if (dark(open, px, py)) return true;
+      return false;
+    });
+    ASSERT_GT(static_cast<int>(items.size()), item) << "menu items found: " << items.size();
+    click(popup.x + 40, (items[static_cast<size_t>(item)].first + items[static_cast<size_t>(item)].second) / 2);
+  }
+
+  std::optional<Child> xvfb_;
+  std::string display_;
+};
+
+TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  TempFolder home;
+  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
+                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  ASSERT_TRUE(program.started());
+  std::string window;
+  ASSERT_TRUE(eventually([&] {
+    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
+    return !window.empty();
+  })) << "window 0 did not appear";
+  window = window.substr(0, window.find('\n'));
+  const auto frame = geometry(window);
+  ASSERT_TRUE(frame);
+  std::this_thread::sleep_for(1s);  // the help text is printed
+  x("xdotool windowfocus --sync " + window);
+  x("xdotool type --delay 20 '1000:4e 75'");
+  x("xdotool key Return");
+  x("xdotool type --delay 20 '1000l'");
+  x("xdotool key Return");
+
+  // The window's picture is the one batch mode draws for the same lines,
+  // up to the line of the prompt where the cursor blinks.
+  TempFolder work;
+  const std::string script = work.file("script.txt", "1000:4e 75\n1000l\n");
+  run(std::string(exe) + " --batch " + script + " --screenshot " + work.path() + "expected.png >/dev/null 2>&1");
+  const QImage expected(QString::fromStdString(work.path() + "expected.png"));
+  ASSERT_FALSE(expected.isNull());
+  const QImage expectedPicture = expected.convertToFormat(QImage::Format_RGB32);
+  constexpr int kLineHeight = 32;
+  const int compared = expectedPicture.height() - 2 * kLineHeight;
+  std::optional<QPoint> at;
+  ASSERT_TRUE(eventually([&] {
+    const QImage shown = screen();
+    // The view sits inside the window below its bar; find where.
+    for (int dy = 0; dy < 120 && !at; ++dy)
+      for (int dx = 0; dx < 60 && !at; ++dx) {
+        const QPoint origin(frame->x + dx, frame->y + dy);
+        bool same = true;
+        for (int py = 0; py < compared && same; py += 7)
+          for (int px = 0; px < expectedPicture.width() && same; px += 13)
+            same = shown.pixel(origin.x() + px, origin.y() + py) == expectedPicture.pixel(px, py);
+        if (same) at = origin;
+      }
+    return at.has_value();
+  })) << "the window never showed what batch mode draws for the same lines";
+  const QImage shown = screen();
+  int wrong = 0;
+  for (int py = 0; py < compared; ++py)
+    for (int px = 0; px < expectedPicture.width(); ++px)
+      wrong += shown.pixel(at->x() + px, at->y() + py) != expectedPicture.pixel(px, py);
+  EXPECT_EQ(wrong, 0);
+
+  // Fenster > Drucker zeigen: the printer window comes up.
+  chooseFromMenu(*frame, 2, 9);
+  EXPECT_TRUE(eventually([&] { return !x("xdotool search --onlyvisible --name '^Drucker$'").empty(); }));
+  // Back in window 0, Bearbeiten > Text kopieren puts its screen on the clipboard.
+  x("xdotool windowfocus --sync " + window);
+  std::this_thread::sleep_for(300ms);
+  chooseFromMenu(*frame, 1, 1);
+  std::string copied;
+  EXPECT_TRUE(eventually([&] {
+    screenReader();
+    copied = QGuiApplication::clipboard()->text().toStdString();
+    return copied.find("001000: 4E75") != std::string::npos;
+  })) << "clipboard: " << copied;
+  EXPECT_NE(copied.find("RTS"), std::string::npos);
+  EXPECT_NE(copied.find("\r:1000l\r"), std::string::npos);
+}
+
+}  // namespace
