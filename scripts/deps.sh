@@ -9,7 +9,8 @@ packages=(
   libgtest-dev libbenchmark-dev libcapstone-dev
   libfreetype-dev fonts-dejavu-core
   qt6-base-dev
-  xvfb xdotool
+  libsndfile1-dev libpulse-dev
+  xvfb xdotool python3
 )
 
 missing=()

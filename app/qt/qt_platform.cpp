@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "app/delegate.h"
+#include "app/sound.h"
 #include "input/event_handlers.h"
 
 namespace {
@@ -217,7 +218,12 @@ void QtPlatform::chosen(const app_MenuRow& row) {
 // ---- hand-overs ----
 
 void QtPlatform::beep() {
-  runOnUiLater([] { QApplication::beep(); });
+  if (!alive_) return;
+  std::call_once(bellMade_, [this] {
+    bell_ = std::make_unique<Bell>(app_BellSoundPath(), app_PulseSoundSink(),
+                                   [this] { runOnUiLater([] { QApplication::beep(); }); });
+  });
+  bell_->ring();
 }
 
 void QtPlatform::runAsync(std::function<void()> closure) { std::thread(std::move(closure)).detach(); }

@@ -3,6 +3,8 @@
 // is the UI thread; the platform is made there, after the QApplication.
 #include <array>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <shared_mutex>
 #include <span>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "app/qt/qt_windows.h"
 #include "platform/platform.h"
 
+class Bell;
 class QAction;
 class QObject;
 
@@ -105,4 +108,8 @@ class QtPlatform : public Platform {
   std::array<QPlainTextEdit*, 3> textViews_{};  // windows 8, 9, 10
   int decorationHeight_ = 0;
   int menuBarHeight_ = 0;
+  // The bell sound, made on the first beep. Last, so that it goes first,
+  // while the hand-over its fallback beep uses is still there.
+  std::once_flag bellMade_;
+  std::unique_ptr<Bell> bell_;
 };
