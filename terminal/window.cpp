@@ -1,9 +1,13 @@
 #include "terminal/window.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstring>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "memory/mmu.h"
 #include "platform/platform.h"
@@ -20,11 +24,42 @@ std::atomic<Int> t_HighMemory{0xFFFFFF};
 std::atomic<Int> t_TitleBarHeight{0};
 std::atomic<uint8_t*> t_memory{nullptr};
 
+namespace {
+
+// The video memory, every byte 0xFF, without writing 16 MiB at start-up: one
+// small block of 0xFF in a memory file, mapped privately over and over, so
+// that every page reads 0xFF from the same few pages and gets a page of its
+// own only when it is first written. Null when the kernel refuses; then the
+// bytes are filled the plain way.
+uint8_t* mapFilledVideoMemory() {
+  constexpr size_t kBlock = 64 * 1024;
+  const auto size = static_cast<size_t>(t_VideoMemorySize);
+  const size_t mapped = (size + kBlock - 1) / kBlock * kBlock;
+  const int fd = memfd_create("quorvel-video", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  std::vector<uint8_t> filled(kBlock, 0xFF);
+  bool ready = ::write(fd, filled.data(), kBlock) == static_cast<ssize_t>(kBlock);
+  void* area = ready ? mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
+                     : MAP_FAILED;
+  ready = area != MAP_FAILED;
+  for (size_t at = 0; ready && at < mapped; at += kBlock)
+    ready = mmap(static_cast<uint8_t*>(area) + at, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) !=
+            MAP_FAILED;
+  ::close(fd);  // the mappings keep the file
+  if (!ready && area != MAP_FAILED) munmap(area, mapped);
+  return ready ? static_cast<uint8_t*>(area) : nullptr;
+}
+
+}  // namespace
+
 void t_CreateWindowTable() {
   static std::once_flag created;
   std::call_once(created, [] {
-    auto* video = new uint8_t[t_VideoMemorySize];  // lives as long as the process
-    std::memset(video, 0xFF, t_VideoMemorySize);
+    uint8_t* video = mapFilledVideoMemory();  // lives as long as the process
+    if (!video) {
+      video = new uint8_t[t_VideoMemorySize];
+      std::memset(video, 0xFF, t_VideoMemorySize);
+    }
     t_memory.store(video, std::memory_order_release);
     mmu_ConnectTerminalMemory(video);  // the t_memory pages of the memory map show it from now on
     t_HighMemory = 0xFFFFFF;
