@@ -9,6 +9,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcapstone-dev
   libfreetype-dev fonts-dejavu-core
   qt6-base-dev
+  desktop-file-utils shared-mime-info
 )
 
 missing=()
