@@ -3,12 +3,15 @@
 #include <QApplication>
 #include <QImage>
 #include <QProxyStyle>
+#include <QSystemTrayIcon>
 #include <cstdio>
+#include <memory>
 
 #include "app/connect.h"
 #include "app/delegate.h"
 #include "app/qt/qt_instance.h"
 #include "app/qt/qt_platform.h"
+#include "app/qt/qt_tray.h"
 #include "terminal/window.h"
 #include "terminal/windows.h"
 #include "util/diag.h"
@@ -50,6 +53,8 @@ int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files)
       return 1;
     case QtInstance::Start::Serving: break;
   }
+  QApplication::setWindowIcon(app_QtIcon());
+  QGuiApplication::setDesktopFileName("quorvel");
   // Closing a window only hides it; the menu's quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(new TerminalStyle);  // the application owns it
@@ -72,7 +77,9 @@ int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files)
     app_OpenFiles(paths);
     showMonitorWindow();
   });
+  std::unique_ptr<QSystemTrayIcon> tray(app_QtMakeTray(*platform, showMonitorWindow, nullptr));
   const int status = QApplication::exec();
+  tray.reset();
   platform->shutDown();
   return status;
 }
