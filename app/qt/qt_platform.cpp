@@ -3,10 +3,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGridLayout>
-#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -14,13 +12,13 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
-#include <QTimer>
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <string_view>
 
 #include "app/delegate.h"
+#include "app/qt/qt_frame.h"
 #include "input/event_handlers.h"
 
 namespace {
@@ -456,28 +454,8 @@ bool QtPlatform::setPasteboardImage(const uint8_t* argb, Int width, Int height) 
 // ---- the title bar ----
 
 Int QtPlatform::measureTitleBarHeight() {
-  QtWindow* probe = window(8);
-  if (!alive_ || !onUiThread() || !probe || !decoratedPlatform()) return titleBarHeight();
-  const bool shown = probe->isVisible();
-  if (!shown) {
-    // The desktop reports its decoration only for a window on screen.
-    probe->setWindowOpacity(0.0);
-    probe->show();
-  }
-  QElapsedTimer timer;
-  timer.start();
-  int top = probe->geometry().y() - probe->frameGeometry().y();
-  while (top <= 0 && timer.elapsed() < 500) {
-    QEventLoop pause;
-    QTimer::singleShot(10, &pause, &QEventLoop::quit);
-    pause.exec();
-    top = probe->geometry().y() - probe->frameGeometry().y();
-  }
-  if (!shown) {
-    probe->hide();
-    probe->setWindowOpacity(1.0);
-  }
-  decorationHeight_ = std::max(0, top);
+  if (!alive_ || !onUiThread() || !decoratedPlatform()) return titleBarHeight();
+  decorationHeight_ = app_QtDecorationHeight();
   return titleBarHeight();
 }
 
