@@ -8,8 +8,9 @@ packages=(
   libicu-dev
   libgtest-dev libbenchmark-dev libcapstone-dev
   libfreetype-dev fonts-dejavu-core
-  qt6-base-dev
+  qt6-base-dev libxcb1-dev
   desktop-file-utils shared-mime-info
+  xvfb openbox
 )
 
 missing=()
