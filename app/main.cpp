@@ -16,11 +16,14 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: quorvel [FILE...]                               the monitor in its window\n"
+    "usage: quorvel [FILE...]                               the monitor in its window; where it already runs\n"
+    "                                                        on this display, that program takes the files\n"
     "       quorvel --batch [SCRIPT] [--screenshot FILE.png] the monitor on command lines from SCRIPT or\n"
     "                                                        standard input; the picture of its window\n"
     "                                                        saved at the end\n"
-    "       quorvel --help | --version\n";
+    "       quorvel --help | --version\n"
+    "environment: QUORVEL_INSTANCE=NAME  runs or joins the program of that name instead of the one\n"
+    "                                    of this user and display\n";
 
 int usageError(const std::string& argument) {
   std::fprintf(stderr, "quorvel: unknown argument '%s'\n%s", argument.c_str(), kUsage);
@@ -87,6 +90,12 @@ int main(int argc, char** argv) {
     return status;
   }
   if (!screenshot.empty()) return usageError("--screenshot");
+  // The files may go to a program that runs in another folder.
+  for (std::string& file : files) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(file, error);
+    if (!error) file = absolute.lexically_normal().string();
+  }
   const int status = app_RunDesktop(argc, argv, files);
   // The program thread may still wait for a key: end the process without
   // tearing down the globals it uses.

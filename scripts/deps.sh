@@ -8,9 +8,10 @@ packages=(
   libicu-dev
   libgtest-dev libbenchmark-dev libcapstone-dev
   libfreetype-dev fonts-dejavu-core
-  qt6-base-dev
+  qt6-base-dev libxcb1-dev
   libsndfile1-dev libpulse-dev
-  xvfb xdotool python3
+  desktop-file-utils shared-mime-info
+  xvfb xdotool openbox python3
 )
 
 missing=()

@@ -3,10 +3,18 @@
 #include <QApplication>
 #include <QImage>
 #include <QProxyStyle>
+#include <QSystemTrayIcon>
+#include <cstdio>
+#include <memory>
 
 #include "app/connect.h"
 #include "app/delegate.h"
+#include "app/qt/qt_instance.h"
 #include "app/qt/qt_platform.h"
+#include "app/qt/qt_tray.h"
+#include "terminal/window.h"
+#include "terminal/windows.h"
+#include "util/diag.h"
 
 namespace {
 
@@ -21,6 +29,12 @@ class TerminalStyle : public QProxyStyle {
   }
 };
 
+// Window 0 to the front, once the monitor has set it up; until then its
+// start-up brings it anyway.
+void showMonitorWindow() {
+  if (t_MemoryInitDone.load() && t_Windows[0].Initialized) t_WindowFront(0);
+}
+
 }  // namespace
 
 int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files) {
@@ -30,6 +44,17 @@ int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files)
   QApplication application(arguments, argv);
   QApplication::setApplicationName("Quorvel");
   QApplication::setApplicationVersion(QUORVEL_VERSION);
+  // A program already running on this display takes the files instead.
+  QtInstance instance(app_QtInstanceName());
+  switch (instance.start(files)) {
+    case QtInstance::Start::Joined: return 0;
+    case QtInstance::Start::Unanswered:
+      std::fputs("quorvel: the running program does not answer\n", stderr);
+      return 1;
+    case QtInstance::Start::Serving: break;
+  }
+  QApplication::setWindowIcon(app_QtIcon());
+  QGuiApplication::setDesktopFileName("quorvel");
   // Closing a window only hides it; the menu's quit ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
   QApplication::setStyle(new TerminalStyle);  // the application owns it
@@ -47,7 +72,14 @@ int app_RunDesktop(int argc, char** argv, const std::vector<std::string>& files)
         if (!files.empty()) app_OpenFiles(files);
       },
       Qt::QueuedConnection);
+  instance.setReceiver([](const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) u_Diag("Opened by another start: " + path);
+    app_OpenFiles(paths);
+    showMonitorWindow();
+  });
+  std::unique_ptr<QSystemTrayIcon> tray(app_QtMakeTray(*platform, showMonitorWindow, nullptr));
   const int status = QApplication::exec();
+  tray.reset();
   platform->shutDown();
   return status;
 }

@@ -3,12 +3,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGridLayout>
-#include <QEventLoop>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
@@ -24,6 +22,7 @@
 #include <string_view>
 
 #include "app/delegate.h"
+#include "app/qt/qt_frame.h"
 #include "app/sound.h"
 #include "input/event_handlers.h"
 
@@ -475,28 +474,8 @@ bool QtPlatform::setPasteboardImage(const uint8_t* argb, Int width, Int height) 
 // ---- the title bar ----
 
 Int QtPlatform::measureTitleBarHeight() {
-  QtWindow* probe = window(8);
-  if (!alive_ || !onUiThread() || !probe || !decoratedPlatform()) return titleBarHeight();
-  const bool shown = probe->isVisible();
-  if (!shown) {
-    // The desktop reports its decoration only for a window on screen.
-    probe->setWindowOpacity(0.0);
-    probe->show();
-  }
-  QElapsedTimer timer;
-  timer.start();
-  int top = probe->geometry().y() - probe->frameGeometry().y();
-  while (top <= 0 && timer.elapsed() < 500) {
-    QEventLoop pause;
-    QTimer::singleShot(10, &pause, &QEventLoop::quit);
-    pause.exec();
-    top = probe->geometry().y() - probe->frameGeometry().y();
-  }
-  if (!shown) {
-    probe->hide();
-    probe->setWindowOpacity(1.0);
-  }
-  decorationHeight_ = std::max(0, top);
+  if (!alive_ || !onUiThread() || !decoratedPlatform()) return titleBarHeight();
+  decorationHeight_ = app_QtDecorationHeight();
   return titleBarHeight();
 }
 

@@ -72,8 +72,8 @@ class QtPlatform : public Platform {
   std::span<QAction* const> menuActions() const { return actions_; }
 
   // The title bar of a standard window: the desktop's decoration above the
-  // window plus the menu bar inside it. Measured once from the pasteboard
-  // window, which is shown for a moment where the desktop draws decorations.
+  // window plus the menu bar inside it. The decoration is asked of the
+  // desktop once, before any window is shown (app/qt/qt_frame.h).
   Int measureTitleBarHeight();
   Int titleBarHeight() const { return decorationHeight_ + menuBarHeight_; }
   int decorationHeight() const { return decorationHeight_; }

@@ -27,13 +27,14 @@
 #include <thread>
 
 #include "app/qt/qt_app.h"
+#include "app/qt/qt_tray.h"
 #include "input/event_handlers.h"
+#include "selector/catalog.h"
+#include "selector/selector.h"
 #include "terminal/events.h"
 #include "terminal/output.h"
 #include "terminal/windows.h"
 #include "tests/qt/qt_fixture.h"
-#include "selector/catalog.h"
-#include "selector/selector.h"
 #include "tests/support/capture.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
@@ -342,6 +343,40 @@ TEST(QtMenus, ShowingThePrinterThroughTheMenuHandler) {
   EXPECT_TRUE(platform.window(9)->isVisible());
   trigger(210);
   EXPECT_FALSE(platform.window(9)->isVisible());
+}
+
+// With every window hidden, the tray's menu is what is left: each item
+// brings its window through the menu handler, the last one quits.
+TEST(QtTray, MenuBringsTheWindowsBackAndQuits) {
+  QtPlatform& platform = qtPlatform();
+  testWindow(0, 8, 4, 2);
+  std::unique_ptr<QMenu> menu(app_QtTrayMenu(platform));
+  std::vector<QAction*> items;
+  for (QAction* action : menu->actions())
+    if (!action->isSeparator()) items.push_back(action);
+  const std::vector<std::pair<QString, int>> shows = {
+      {"Grafikfenster 0 zeigen", 0}, {"Drucker zeigen", 9}, {"Konsole zeigen", 10}, {"Zwischenablage zeigen", 8}};
+  ASSERT_EQ(items.size(), shows.size() + 1);
+  DiagCapture quiet;
+  for (size_t i = 0; i < shows.size(); ++i) {
+    SCOPED_TRACE(shows[i].first.toStdString());
+    for (int n : {0, 8, 9, 10}) platform.window(n)->hide();
+    EXPECT_EQ(items[i]->text(), shows[i].first);
+    items[i]->trigger();
+    for (int n : {0, 8, 9, 10}) EXPECT_EQ(platform.window(n)->isVisible(), n == shows[i].second) << n;
+  }
+  platform.window(0)->hide();
+  const auto rows = app_MenuRows();
+  const auto quit = std::find_if(rows.begin(), rows.end(), [](const app_MenuRow& row) { return row.Role == app_MenuRole::Quit; });
+  ASSERT_NE(quit, rows.end());
+  EXPECT_EQ(items.back(), platform.menuActions()[static_cast<size_t>(quit - rows.begin())]);
+}
+
+TEST(QtTray, IconComesWithTheProgramInEverySize) {
+  qtPlatform();  // icons need the application
+  const QIcon icon = app_QtIcon();
+  ASSERT_FALSE(icon.isNull());
+  for (int size : {48, 128, 256}) EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size))) << size;
 }
 
 // ---- hand-overs ----
