@@ -1,6 +1,8 @@
 #include "app/batch.h"
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 
 #include "app/connect.h"
@@ -10,6 +12,7 @@
 #include "monitor/program.h"
 #include "selector/selector.h"
 #include "terminal/control.h"
+#include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
 #include "util/diag.h"
@@ -40,47 +43,116 @@ void echoTypedLine(uint8_t window, const std::string& line) {
   t_Cr(window);
 }
 
-// Shows a line's output in the monitor's window. Output far longer than the
-// window only shows its last lines, so only those are drawn; the display
-// modes switched on the way are still applied. The monitor's output holds no
-// control bytes that move the cursor other than ClearWindow and NewLine.
-void mirrorToWindow(uint8_t window, const Bytes& output) {
-  const Int keep = 2 * std::max<Int>(t_Windows[window].TextHeight, 1);
-  Int lines = 0;
-  size_t from = output.size();
-  while (from > 0 && lines <= keep) {
-    if (t_Is(output[--from], t_Control::NewLine)) ++lines;
+// What a line's output shows in the monitor's window. Output far longer than
+// the window only shows its last lines, so only those are printed; the
+// display modes switched on the way are still applied. The monitor's output
+// holds no control bytes that move the cursor other than ClearWindow and
+// NewLine. Output comes in pieces while a command runs; what will not be
+// seen is dropped as it comes, so no more than a screenful or two is kept.
+class WindowMirror {
+ public:
+  explicit WindowMirror(uint8_t window)
+      : window_(window), keep_(2 * std::max<Int>(t_Windows[window].TextHeight, 1)) {}
+
+  void add(const Bytes& piece) {
+    tail_.insert(tail_.end(), piece.begin(), piece.end());
+    if (tail_.size() > 2 * cpu_MonitorOutputPiece) dropUnseen();
   }
-  if (lines <= keep) from = 0;
-  for (size_t i = 0; i < from; ++i) {
-    if (t_Is(output[i], t_Control::Normal)) t_Normal(window);
-    if (t_Is(output[i], t_Control::Inverse)) t_Inverse(window);
-    if (t_Is(output[i], t_Control::Reverse)) t_Reverse(window);
+  // Prints what the line's output leaves on the screen.
+  void show() {
+    dropUnseen();
+    t_PrintSmart(window_, tail_);
+    t_Cr(window_);
+    tail_.clear();
   }
-  t_PrintSmart(window, from == 0 ? output : Bytes(output.begin() + static_cast<std::ptrdiff_t>(from), output.end()));
-  t_Cr(window);
-}
+
+ private:
+  // Drops all but the last keep_ lines, applying the display modes they switch.
+  void dropUnseen() {
+    Int lines = 0;
+    size_t from = tail_.size();
+    while (from > 0 && lines <= keep_) {
+      if (t_Is(tail_[--from], t_Control::NewLine)) ++lines;
+    }
+    if (lines <= keep_) return;
+    // Only the last Normal or Inverse and the Reverse toggles after it matter.
+    size_t setAt = from;
+    bool toggled = false;
+    for (size_t i = from; i-- > 0;) {
+      const uint8_t b = tail_[i];
+      if (t_Is(b, t_Control::Reverse)) toggled = !toggled;
+      if (t_Is(b, t_Control::Normal) || t_Is(b, t_Control::Inverse)) {
+        setAt = i;
+        break;
+      }
+    }
+    if (setAt < from) t_Is(tail_[setAt], t_Control::Normal) ? t_Normal(window_) : t_Inverse(window_);
+    if (toggled) t_Reverse(window_);
+    tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+
+  uint8_t window_;
+  Int keep_;
+  Bytes tail_;
+};
 
 }  // namespace
 
-std::string app_BatchText(const Bytes& output) {
-  std::string text;
-  text.reserve(output.size() + output.size() / 8);
-  for (const uint8_t b : output) {
-    switch (static_cast<t_Control>(b)) {
-      case t_Control::NewLine:
-        text += '\n';
+namespace {
+
+// What batch text makes of each byte: 0 nothing (the bell and the display
+// changes), 1 the byte itself, 2 a line end, 3 two bytes of UTF-8 (Latin-1
+// from 128 up).
+constexpr std::array<uint8_t, 256> kBatchKinds = [] {
+  std::array<uint8_t, 256> kinds{};
+  for (int b = 0; b < 256; ++b) kinds[static_cast<size_t>(b)] = b < 0x80 ? 1 : 3;
+  for (t_Control c : {t_Control::Bell, t_Control::ClearWindow, t_Control::Normal, t_Control::Inverse,
+                      t_Control::Reverse})
+    kinds[t_Code(c)] = 0;
+  kinds[t_Code(t_Control::NewLine)] = 2;
+  return kinds;
+}();
+
+}  // namespace
+
+void app_BatchTextInto(std::string& out, const Bytes& output) {
+  const size_t at = out.size();
+  out.resize(at + 2 * output.size());  // the most it can take
+  char* to = out.data() + at;
+  const uint8_t* from = output.data();
+  const uint8_t* end = from + output.size();
+  while (from < end) {
+    // Eight bytes at a time while they are all printable ASCII (32 to 127),
+    // which is most of any dump or listing.
+    if (end - from >= 8) {
+      uint64_t word;
+      std::memcpy(&word, from, 8);
+      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+      const uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHigh;
+      if (((word & kHigh) | belowSpace) == 0) {
+        std::memcpy(to, from, 8);
+        to += 8;
+        from += 8;
+        continue;
+      }
+    }
+    const uint8_t b = *from++;
+    switch (kBatchKinds[b]) {
+      case 1: *to++ = static_cast<char>(b); break;
+      case 2: *to++ = '\n'; break;
+      case 3:
+        *to++ = static_cast<char>(0xC0 | (b >> 6));
+        *to++ = static_cast<char>(0x80 | (b & 0x3F));
         break;
-      case t_Control::Bell:
-      case t_Control::ClearWindow:
-      case t_Control::Normal:
-      case t_Control::Inverse:
-      case t_Control::Reverse:
-        break;
-      default:
-        u_AppendLatin1(text, b);
+      default: break;
     }
   }
+  out.resize(static_cast<size_t>(to - out.data()));
+}
+
+std::string app_BatchText(const Bytes& output) {
+  std::string text;
+  app_BatchTextInto(text, output);
   return text;
 }
 
@@ -90,19 +162,38 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   initqxtools();
   cpu_MonitorStartUp();
   const uint8_t window = t_DefaultWindow.load();
+  // Nobody looks at the window while the script runs: its pixels are drawn
+  // once, from its text, when the run ends.
+  t_HoldPixels(window);
   const SelectorAnswers answers(in);
+  WindowMirror mirror(window);
+  std::string text;
+  // A command's output goes to standard output piece by piece as it is made.
+  const auto write = [&](const Bytes& piece) {
+    text.clear();
+    app_BatchTextInto(text, piece);
+    std::fwrite(text.data(), 1, text.size(), out);
+    mirror.add(piece);
+    return true;
+  };
+  cpu_MonitorOutputSink = write;
   std::string line;
-  while (std::getline(in, line)) {
+  bool quit = false;
+  while (!quit && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     echoTypedLine(window, line);
     cpu_Monitor(u_StringToBytes(line));
-    std::string text = app_BatchText(cpu_MonitorOutput);
-    text += '\n';
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fflush(out);
-    mirrorToWindow(window, cpu_MonitorOutput);
-    if (line == "q" || line == "Q") return 0;
+    write(cpu_MonitorOutput);
+    std::fputc('\n', out);
+    mirror.show();
+    // Diagnostics of a line come out with it, so that a reader of both
+    // streams sees them in step.
+    std::fflush(stderr);
+    quit = line == "q" || line == "Q";
   }
-  t_Print(window, std::string(":"));
+  cpu_MonitorOutputSink = nullptr;
+  if (!quit) t_Print(window, std::string(":"));
+  t_ReleasePixels(window);
+  std::fflush(out);
   return 0;
 }

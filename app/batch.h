@@ -15,3 +15,5 @@ int app_RunBatch(std::istream& in, std::FILE* out);
 // The output of one line as text: 13 becomes a line end, the display
 // control bytes vanish, every other byte is the character of that code.
 std::string app_BatchText(const Bytes& output);
+// The same text appended to out (a buffer that is reused piece after piece).
+void app_BatchTextInto(std::string& out, const Bytes& output);

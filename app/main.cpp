@@ -31,6 +31,10 @@ int usageError(const std::string& argument) {
 }
 
 int runBatch(const std::string& script, const std::string& screenshot) {
+  // Large buffers: a long dump goes out in big writes, diagnostics once a line.
+  static char outBuffer[1 << 20], errBuffer[1 << 16];
+  std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
   int status;
   if (script.empty()) {
     status = app_RunBatch(std::cin, stdout);

@@ -265,6 +265,20 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
   return 0;
 }
 
+void mmu_GetBytes(Int address, Int count, Int mode, Int* values) {
+  const Int last = address + count - 1;
+  if (count > 0 && address >= 0 && last <= mmu_topVM && (address >> mmu_PageBits) == (last >> mmu_PageBits)) {
+    const uint32_t entry = entryOf(address);
+    const uint64_t p = physical(entry, address);
+    if ((entry & 7) == mmu_KindCpu && (entry & readRight(mode)) && p + static_cast<uint64_t>(count) <= cpu_memory.readable) {
+      const uint8_t* bytes = cpu_memory.bytes + p;
+      for (Int i = 0; i < count; ++i) values[i] = bytes[i] ^ 0xFF;
+      return;
+    }
+  }
+  for (Int i = 0; i < count; ++i) values[i] = mmu_GetByte(u_WrapAdd(address, i), mode);
+}
+
 void io_SlotDefault() { mmu_IoData = u_Random(255); }
 
 void io_SlotGet(const char* label) {

@@ -60,6 +60,10 @@ Int mmu_GetByte(Int address, Int mode);
 Int mmu_GetWord(Int address, Int mode);
 // 0 written, -1 or -2 as above.
 Int mmu_SetByte(Int address, uint8_t value, Int mode);
+// count bytes from address on, each answered as mmu_GetByte answers it (with
+// its diagnostics and device reads); bytes of main memory within one page
+// are read in one go.
+void mmu_GetBytes(Int address, Int count, Int mode, Int* values);
 
 // Device handlers.
 void io_SlotDefault();

@@ -19,6 +19,7 @@ Int cpu_MonitorChar = 0;
 Int cpu_MonitorAdr = 0;
 Int cpu_Monitor_SetAdr = 0;
 Bytes cpu_MonitorOutput;
+std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
 
 namespace {
 
@@ -84,6 +85,8 @@ const std::array<Handler, 256>& byteHandlers() {
   return handlers;
 }
 
+bool outputStopped = false;  // for the rest of the line
+
 void resetRegisters() {
   cpu_MonitorParam1 = -1;
   cpu_MonitorParam2 = -1;
@@ -93,6 +96,7 @@ void resetRegisters() {
   cpu_MonitorCalcMode = false;
   cpu_MonitorStoreMode = false;
   cpu_MonitorOutput.clear();
+  outputStopped = false;
 }
 
 }  // namespace
@@ -102,6 +106,15 @@ void cpu_MonitorCommonReset() {
   cpu_MonitorDigits = 0;
   cpu_MonitorCalcMode = false;
   cpu_MonitorStoreMode = false;
+}
+
+bool cpu_MonitorOutputFlow(bool force) {
+  if (outputStopped) return false;
+  if (!cpu_MonitorOutputSink || cpu_MonitorOutput.empty() || (!force && cpu_MonitorOutput.size() < cpu_MonitorOutputPiece))
+    return true;
+  outputStopped = !cpu_MonitorOutputSink(cpu_MonitorOutput);
+  cpu_MonitorOutput.clear();
+  return !outputStopped;
 }
 
 void cpu_Monitor(const Bytes& line) {

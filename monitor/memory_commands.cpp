@@ -33,8 +33,12 @@ void appendText(Bytes& out, const char* text, size_t length) { out.insert(out.en
 
 // The set-up shared by move, verify and search; runs body(x, d) for every
 // address x of the range and its partner d = param3 + (x - start).
+// A command whose output may be long stops early when its output was
+// stopped; a move has none.
+enum class Output { None, Long };
+
 template <class Body>
-void blockCommand(Body body) {
+void blockCommand(Output output, Body body) {
   if (cpu_MonitorParam3 >= 0) {
     const Int start = cpu_MonitorParam2 >= 0 ? cpu_MonitorParam2 : cpu_MonitorAdr;
     const Int end = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : start;
@@ -44,12 +48,30 @@ void blockCommand(Body body) {
       for (uint64_t i = 0; i < span.count; ++i) {
         const Int offset = static_cast<Int>(i);
         body(start + offset, u_WrapAdd(cpu_MonitorParam3, offset));
+        if (output == Output::Long && !cpu_MonitorOutputFlow()) break;
       }
     }
     cpu_MonitorParam2 = -1;
     cpu_MonitorParam3 = -1;
   }
   cpu_MonitorCommonReset();
+}
+
+// Dumps start..end into the output, handing it on in pieces; answers the
+// address after the last one dumped (where a stopped output ended it).
+Int dumpRange(Int start, Int end) {
+  constexpr uint64_t kChunk = 4096;  // whole rows: a chunk ends on a multiple of 16
+  Int a = start;
+  uint64_t left = spanOf(start, end).count;
+  while (left > 0) {
+    const uint64_t count = std::min(left, kChunk - (static_cast<uint64_t>(a) & (kChunk - 1)));
+    if (a != start) t_Append(cpu_MonitorOutput, t_Control::NewLine);
+    cpu_MonitorDumpInto(cpu_MonitorOutput, a, u_WrapAdd(a, static_cast<Int>(count) - 1), cpu_MonitorCpu);
+    a = u_WrapAdd(a, static_cast<Int>(count));
+    left -= count;
+    if (!cpu_MonitorOutputFlow()) break;
+  }
+  return a;
 }
 
 void dumpCommand() {
@@ -73,8 +95,7 @@ void dumpCommand() {
       cpu_MonitorAdr = start;
       u_Diag("cpu_Monitor_20: Dump endadr = $" + u_HexMin(end));
       t_Append(cpu_MonitorOutput, t_Control::NewLine);
-      cpu_MonitorDumpInto(cpu_MonitorOutput, start, end, cpu_MonitorCpu);
-      cpu_MonitorAdr = u_WrapAdd(end, 1);
+      cpu_MonitorAdr = dumpRange(start, end);
     }
     cpu_MonitorParam2 = -1;
   }
@@ -139,7 +160,7 @@ void cpu_Monitor_46() {
 
 void cpu_MonitorMove() {
   bool alerted = false;
-  blockCommand([&](Int x, Int d) {
+  blockCommand(Output::None, [&](Int x, Int d) {
     const Int b = mmu_GetByte(x, 1);
     if (b >= 0 && mmu_SetByte(d, static_cast<uint8_t>(b), 1) == 0) return;
     if (!alerted) u_Beep();
@@ -148,7 +169,7 @@ void cpu_MonitorMove() {
 }
 
 void cpu_MonitorVerify() {
-  blockCommand([](Int x, Int d) {
+  blockCommand(Output::Long, [](Int x, Int d) {
     // Each byte is read once: a device read has side effects.
     const Int atDestination = mmu_GetByte(d, 1);
     const Int atSource = mmu_GetByte(x, 1);
@@ -166,7 +187,7 @@ void cpu_MonitorVerify() {
 
 void cpu_MonitorSearch() {
   const Int wanted = cpu_MonitorParam3 & 0xFF;
-  blockCommand([wanted](Int x, Int) {
+  blockCommand(Output::Long, [wanted](Int x, Int) {
     if (mmu_GetByte(x, 1) != wanted) return;
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(x), 8);
@@ -182,7 +203,7 @@ void cpu_MonitorList() {
   };
   if (cpu_MonitorParam2 < 0) {
     if (cpu_MonitorParam1 >= 0) cpu_MonitorAdr = cpu_MonitorParam1 & kMask32;
-    for (int i = 0; i < 20; ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
+    for (int i = 0; i < 20 && cpu_MonitorOutputFlow(); ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
   } else {
     const Int start = cpu_MonitorParam2 & kMask32;
     const Int end = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2) & kMask32;
@@ -190,7 +211,7 @@ void cpu_MonitorList() {
       // At least one line; the last one starts at or before the end.
       cpu_MonitorAdr = start;
       do cpu_MonitorAdr += listLine();
-      while (end >= cpu_MonitorAdr);
+      while (end >= cpu_MonitorAdr && cpu_MonitorOutputFlow());
       cpu_MonitorAdr &= kMask32;
     }
     cpu_MonitorParam2 = -1;
@@ -213,8 +234,15 @@ void cpu_MonitorDumpLineInto(Bytes& out, Int address, Int count, Int width, uint
   *at++ = ':';
   *at++ = ' ';
   uint8_t* chars = line + column;
+  Int values[16];
+  const Int first = address & mask;
+  if (lineCount > 0 && first + lineCount - 1 <= mask) {
+    mmu_GetBytes(first, lineCount, 1, values);
+  } else {  // the line wraps at the top of the addresses shown
+    for (Int i = 0; i < lineCount; ++i) values[i] = mmu_GetByte(u_WrapAdd(address, i) & mask, 1);
+  }
   for (Int i = 0; i < lineCount; ++i) {
-    Int value = mmu_GetByte(u_WrapAdd(address, i) & mask, 1);
+    Int value = values[i];
     if (!wide && value < 0) value = 0;
     if (value == -1) {
       at[0] = '-';

@@ -1,6 +1,7 @@
 #pragma once
 // The monitor's command interpreter, calculator and memory commands.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "memory/mmu.h"
@@ -29,6 +30,17 @@ extern Bytes cpu_MonitorOutput;
 // A single dump, listing, move, verify or search covers at most this many
 // addresses; more would exhaust memory or never return.
 constexpr uint64_t cpu_MonitorMaxRange = uint64_t{1} << 24;
+
+// Where output goes while a long command runs (the window's printing, batch
+// mode's standard output): the sink takes the bytes gathered so far and
+// answers false when the user stopped the output (Ctrl-C), which ends the
+// command as well. Without a sink all output stays in cpu_MonitorOutput.
+extern std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
+// How much output a long command gathers before handing it on.
+constexpr size_t cpu_MonitorOutputPiece = 64 * 1024;
+// Hands cpu_MonitorOutput to the sink once it holds a piece (with force:
+// whatever it holds). False once the output of this line was stopped.
+bool cpu_MonitorOutputFlow(bool force = false);
 
 // Interprets one line and leaves what it shows in cpu_MonitorOutput.
 void cpu_Monitor(const Bytes& line);

@@ -13,6 +13,7 @@
 #include "sidewindows/printer.h"
 #include "terminal/events.h"
 #include "terminal/font.h"
+#include "terminal/glyph.h"
 #include "terminal/init.h"
 #include "terminal/output.h"
 #include "terminal/scroll.h"
@@ -65,9 +66,15 @@ void cpu_MonitorStartUp() {
 
 void cpu_MonitorRunLine(const std::string& line) {
   const uint8_t w = monitorWindow();
+  // Long output goes to the window while the command runs; the window's
+  // pixels follow the text only as far as pictures need them.
+  t_HoldPixels(w);
+  cpu_MonitorOutputSink = [w](const Bytes& piece) { return t_PrintSmart(w, piece); };
   cpu_Monitor(u_StringToBytes(line));
-  t_PrintSmart(w, cpu_MonitorOutput);
+  cpu_MonitorOutputFlow(true);
+  cpu_MonitorOutputSink = nullptr;
   t_Cr(w);
+  t_ReleasePixels(w);
 }
 
 void cpu_MonitorProgram() {

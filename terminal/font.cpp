@@ -5,6 +5,7 @@
 #include "files/file_access.h"
 #include "files/resources.h"
 #include "terminal/check.h"
+#include "terminal/glyph.h"
 #include "util/diag.h"
 #include "util/lzw.h"
 
@@ -67,5 +68,8 @@ t_Font t_LoadFontResource(const std::string& name) {
 }
 
 void t_WindowFont(uint8_t window, const t_Font& font) {
-  if (t_Window* w = t_Check("t_WindowFont", window, t_Need::Initialized)) w->Font = font;
+  t_Window* w = t_Check("t_WindowFont", window, t_Need::Initialized);
+  if (!w) return;
+  t_ReleasePixels(window);  // what was held is drawn with the old font
+  w->Font = font;
 }

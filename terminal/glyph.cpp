@@ -1,10 +1,12 @@
 #include "terminal/glyph.h"
 
 #include <array>
+#include <atomic>
 #include <bitset>
 #include <memory>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "terminal/check.h"
 #include "terminal/window.h"
@@ -184,7 +186,85 @@ void renderGlyph(const t_Window& w, uint8_t* video, uint8_t code, int ink, int p
 
 std::string windowPrefix(uint8_t window) { return std::string(kName) + ": Window #" + std::to_string(window); }
 
+// A window whose pixels are held back: whether, whether a picture waits for
+// them, and which text lines changed since they were last drawn (program
+// thread only).
+struct HeldPixels {
+  std::atomic<bool> on{false};
+  std::atomic<bool> pictureWanted{false};
+  std::vector<uint8_t> changed;  // by text line, from line 1 at index 0
+};
+std::array<HeldPixels, 8> held;
+
+void markChanged(uint8_t window, Int line) {
+  auto& changed = held[window].changed;
+  if (line >= 1 && static_cast<size_t>(line) <= changed.size()) changed[static_cast<size_t>(line - 1)] = 1;
+}
+
+bool cellsMakeThePicture(const t_Window& w) {
+  const t_Font& font = w.Font;
+  const Int depth = w.BitDepth;
+  return w.Initialized && w.TextMemoryStart >= 0 && font.Format == 2 && font.Start == 0 && font.End == 255 &&
+         font.Width > 0 && font.Height > 0 &&
+         static_cast<Int>(font.Data.size()) >= 256 * font.Width * font.Height && w.Width == w.TextWidth * font.Width &&
+         w.Height >= w.TextHeight * font.Height &&
+         (depth == 1 || depth == 4 || depth == 8 || depth == 16 || depth == 24 || depth == 32);
+}
+
 }  // namespace
+
+bool t_HoldPixels(uint8_t window) {
+  if (window >= 8 || !t_MemoryInitDone.load()) return false;
+  HeldPixels& h = held[window];
+  if (h.on.load()) return true;
+  const t_Window& w = t_Windows[window];
+  if (!cellsMakeThePicture(w)) return false;
+  h.changed.assign(static_cast<size_t>(w.TextHeight), 0);
+  h.on = true;
+  return true;
+}
+
+bool t_PixelsHeld(uint8_t window) { return window < 8 && held[window].on.load(); }
+
+void t_DrawHeldPixels(uint8_t window) {
+  if (!t_PixelsHeld(window)) return;
+  HeldPixels& h = held[window];
+  h.pictureWanted = false;
+  const t_Window& w = t_Windows[window];
+  uint8_t* video = t_memory.load();
+  const uint8_t* codes = video + w.TextMemoryStart;
+  const uint8_t* colors = video + t_ColorPlane(w);
+  for (Int line = 1; line <= static_cast<Int>(h.changed.size()); ++line) {
+    if (!h.changed[static_cast<size_t>(line - 1)]) continue;
+    h.changed[static_cast<size_t>(line - 1)] = 0;
+    for (Int column = 1; column <= w.TextWidth; ++column) {
+      const Int index = t_CellIndex(w, column, line);
+      renderGlyph(w, video, codes[index], colors[index] >> 4, colors[index] & 0x0F, column, line);
+    }
+  }
+}
+
+void t_ReleasePixels(uint8_t window) {
+  t_DrawHeldPixels(window);
+  if (window < 8) held[window].on = false;
+}
+
+void t_DrawAllHeldPixels() {
+  for (uint8_t n = 0; n < 8; ++n) t_DrawHeldPixels(n);
+}
+
+void t_WantPicture(uint8_t window) {
+  if (window < 8) held[window].pictureWanted = true;
+}
+
+void t_ServePictureWish(uint8_t window) {
+  if (window < 8 && held[window].pictureWanted.load(std::memory_order_relaxed)) t_DrawHeldPixels(window);
+}
+
+void t_HeldLinesChanged(uint8_t window, Int first, Int last) {
+  if (!t_PixelsHeld(window)) return;
+  for (Int line = first; line <= last; ++line) markChanged(window, line);
+}
 
 int t_NearestPaletteIndex(int red, int green, int blue) {
   if (red == green && green == blue) {
@@ -249,7 +329,9 @@ void t_PrintSymbol(uint8_t window, uint8_t code, uint8_t color, Int column, Int 
   const int paper = inverse ? (color >> 4) : (color & 0x0F);
   uint8_t* video = t_memory.load();
 
-  if (font.Start <= code && code <= font.End) {
+  if (held[window].on.load(std::memory_order_relaxed)) {
+    markChanged(window, line);  // drawn from the text block later
+  } else if (font.Start <= code && code <= font.End) {
     if (font.Format == 2) {
       const Int glyphSize = font.Width * font.Height;
       const bool glyphInData = font.Width > 0 && font.Height > 0 &&

@@ -7,6 +7,7 @@
 #include "files/resources.h"
 #include "platform/platform.h"
 #include "terminal/font.h"
+#include "terminal/glyph.h"
 #include "terminal/refresh.h"
 #include "terminal/windows.h"
 #include "util/diag.h"
@@ -137,6 +138,7 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
     u_Diag("t_InitWindow: Window is not a graphic window.");
     return;
   }
+  t_ReleasePixels(window);  // what was held is drawn in the old layout
   const std::string prefix = "t_InitWindow: GraphicWindow #" + std::to_string(window);
   u_Diag(prefix + " Start.");
   t_WaitForTerminal();

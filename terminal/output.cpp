@@ -234,7 +234,10 @@ void pauseCheck() { t_CheckPause(kCtrlS, true); }
 // One character of t_Print: a control character in modes below 3, else a glyph.
 void printOne(t_Window& w, uint8_t n, Int code) {
   if (code < 32 && w.TextDisplayMode < 3) {
-    if (code == t_Code(t_Control::NewLine)) pauseCheck();
+    if (code == t_Code(t_Control::NewLine)) {
+      t_ServePictureWish(n);
+      pauseCheck();
+    }
     t_PrintControl(n, static_cast<uint8_t>(code));
     return;
   }
@@ -263,20 +266,22 @@ void t_Print(uint8_t window, const Bytes& bytes) {
   pauseCheck();
 }
 
-void t_PrintSmart(uint8_t window, const Bytes& bytes) {
+bool t_PrintSmart(uint8_t window, const Bytes& bytes) {
   t_Window* w = t_Check("t_PrintSmart", window, t_Need::TextFont);
-  if (!w) return;
+  if (!w) return true;
   for (const uint8_t b : bytes) {
     if (t_KeyAvailable.load()) {  // nothing to look at while no key waits
-      if (newestKeyIs(kCtrlC)) return;
-      if (const t_Pause pause = t_CheckPause(kCtrlS, true); pause.Paused && pause.Key == kCtrlC) return;
+      if (newestKeyIs(kCtrlC)) return false;
+      if (const t_Pause pause = t_CheckPause(kCtrlS, true); pause.Paused && pause.Key == kCtrlC) return false;
     }
     if (b < 32 && w->TextDisplayMode < 3) {
+      if (t_Is(b, t_Control::NewLine)) t_ServePictureWish(window);
       t_PrintControl(window, b);
     } else {
       printCode(*w, window, b);
     }
   }
+  return true;
 }
 
 void t_PrintChar(uint8_t window, uint8_t code) {
@@ -322,6 +327,7 @@ t_Pause t_CheckPause(Int key, bool wait) {
   const size_t menus = t_MenuQueue.size();
   t_KeyQueue.clear();
   if (!wait) return {true, 0};
+  t_DrawAllHeldPixels();  // a paused screen shows where the printing stands
   while (t_KeyQueue.size() == 0 && t_MenuQueue.size() == menus) std::this_thread::sleep_for(kPausePoll);
   if (t_KeyQueue.takeOldest(t_LastKeyEvent)) return {true, t_LastKeyEvent.Value};
   return {true, 0};

@@ -8,7 +8,8 @@
 
 void t_Print(uint8_t window, const std::string& text);  // a String: Unicode scalars
 void t_Print(uint8_t window, const Bytes& bytes);
-void t_PrintSmart(uint8_t window, const Bytes& bytes);
+// False when the user stopped the output (Ctrl-C), true when all of it went out.
+bool t_PrintSmart(uint8_t window, const Bytes& bytes);
 void t_PrintChar(uint8_t window, uint8_t code);
 void t_PrintSpc(uint8_t window, Int count);
 void t_PrintTab(uint8_t window, Int column, uint8_t fill);

@@ -8,6 +8,7 @@
 
 #include "platform/platform.h"
 #include "terminal/background.h"
+#include "terminal/glyph.h"
 #include "terminal/window.h"
 #include "terminal/windows.h"
 #include "util/clock.h"
@@ -53,6 +54,7 @@ Int t_WindowAutoUpdatePass() {
       continue;
     }
     w.UpdateStarted = u_AbsoluteMillis();
+    t_WantPicture(n);  // held-back pixels are drawn for the next picture
     platform.runOnUi([&] { platform.setNeedsDisplay(view); });
     ++served;
   }

@@ -66,6 +66,11 @@ void moveLines(const t_Window& w, Int first, Int last, Int delta) {
   const Int from = t_CellIndex(w, 1, first), to = t_CellIndex(w, 1, first + delta);
   t_MoveVideoMemory(t_ColorPlane(w) + from, t_ColorPlane(w) + to, cells);
   t_MoveVideoMemory(w.TextMemoryStart + from, w.TextMemoryStart + to, cells);
+  const auto window = static_cast<uint8_t>(&w - t_Windows.data());
+  if (t_PixelsHeld(window)) {
+    t_HeldLinesChanged(window, first + delta, last + delta);
+    return;
+  }
 
   const Int fontHeight = w.Font.Height;
   const Int lineBytes = w.BitDepth * fontHeight * w.Width / 8;

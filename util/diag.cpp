@@ -17,6 +17,7 @@ FILE*& diagStream() {
   static FILE* stream = stdout;
   return stream;
 }
+bool flushEachLine = true;  // under diagLock
 }  // namespace
 
 void u_Diag(std::string_view text, bool lineEnd) {
@@ -34,7 +35,7 @@ void u_Diag(std::string_view text, bool lineEnd) {
   FILE* out = diagStream();
   std::fwrite(text.data(), 1, text.size(), out);
   if (lineEnd) std::fputc('\n', out);
-  std::fflush(out);
+  if (flushEachLine) std::fflush(out);
 }
 
 u_DiagSink u_SetDiagSink(u_DiagSink sink) {
@@ -46,4 +47,5 @@ u_DiagSink u_SetDiagSink(u_DiagSink sink) {
 void u_DiagToStandardError() {
   std::lock_guard<std::mutex> hold(diagLock());
   diagStream() = stderr;
+  flushEachLine = false;
 }

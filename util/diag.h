@@ -12,5 +12,6 @@ void u_Diag(std::string_view text, bool lineEnd = true);
 // Answers the sink that was in place before.
 using u_DiagSink = std::function<void(std::string_view)>;
 u_DiagSink u_SetDiagSink(u_DiagSink sink);
-// Sends diagnostics to standard error instead of standard output (--batch).
+// Sends diagnostics to standard error instead of standard output (--batch),
+// leaving the flushing to the caller (at the end of each input line).
 void u_DiagToStandardError();
