@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "app/batch.h"
-#include "app/qt/qt_app.h"
+#include "app/desktop.h"
 #include "sidewindows/printer.h"
 #include "terminal/image.h"
 #include "terminal/refresh.h"
@@ -49,7 +49,8 @@ int runBatch(const std::string& script, const std::string& screenshot) {
   }
   if (!screenshot.empty()) {
     const auto picture = t_WindowImage(0);
-    if (!picture || !app_SavePng(*picture, screenshot)) {
+    const app_DesktopEntries* desktop = app_LoadDesktop();
+    if (!picture || !desktop || !desktop->savePng(*picture, screenshot)) {
       std::fprintf(stderr, "quorvel: cannot write %s\n", screenshot.c_str());
       return 1;
     }
@@ -100,7 +101,9 @@ int main(int argc, char** argv) {
     const auto absolute = std::filesystem::absolute(file, error);
     if (!error) file = absolute.lexically_normal().string();
   }
-  const int status = app_RunDesktop(argc, argv, files);
+  const app_DesktopEntries* desktop = app_LoadDesktop();
+  if (!desktop) return 1;
+  const int status = desktop->runDesktop(argc, argv, files);
   // The program thread may still wait for a key: end the process without
   // tearing down the globals it uses.
   std::fflush(nullptr);

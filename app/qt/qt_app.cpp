@@ -9,6 +9,7 @@
 
 #include "app/connect.h"
 #include "app/delegate.h"
+#include "app/desktop.h"
 #include "app/qt/qt_instance.h"
 #include "app/qt/qt_platform.h"
 #include "app/qt/qt_tray.h"
@@ -99,4 +100,9 @@ bool app_SavePng(const t_Image& image, const std::string& path) {
   const QImage wrapped(native->Pixels.data(), static_cast<int>(width), static_cast<int>(height),
                        static_cast<qsizetype>(width * 4), QImage::Format_RGB32);
   return wrapped.save(QString::fromStdString(path), "PNG");
+}
+
+extern "C" const app_DesktopEntries* quorvel_DesktopEntries() {
+  static const app_DesktopEntries entries{app_RunDesktop, app_SavePng};
+  return &entries;
 }
