@@ -35,7 +35,12 @@ constexpr uint64_t kIoLimit = 0x80000;
 // large stores cost nothing until they are used. Null when it cannot be had.
 uint8_t* reserveZeroed(uint64_t size) {
   void* memory = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-  return memory == MAP_FAILED ? nullptr : static_cast<uint8_t*>(memory);
+  if (memory == MAP_FAILED) return nullptr;
+  // Large pages where the kernel offers them: the start-up writes a
+  // megabyte of page table, a dump reads all of main memory, and each page
+  // of either costs a fault otherwise.
+  madvise(memory, size, MADV_HUGEPAGE);
+  return static_cast<uint8_t*>(memory);
 }
 
 // Main memory and ROM start with every byte 0xFF; they hold each byte

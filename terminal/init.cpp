@@ -78,6 +78,7 @@ void clearBlocks(const t_Window& w) {
   uint8_t* video = t_memory.load();
   const Int graphicSize = w.MemoryEnd - w.MemoryStart + 1;
   uint8_t* graphic = video + w.MemoryStart;
+  t_FreshVideoMemory(w.MemoryStart, graphicSize);
   if (w.BitDepth == 32) {
     for (Int i = 0; i + 3 < graphicSize; i += 4) {
       graphic[i] = 255;

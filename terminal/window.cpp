@@ -30,7 +30,11 @@ namespace {
 // small block of 0xFF in a memory file, mapped privately over and over, so
 // that every page reads 0xFF from the same few pages and gets a page of its
 // own only when it is first written. Null when the kernel refuses; then the
-// bytes are filled the plain way.
+// bytes are filled the plain way. The area starts on a large-page boundary,
+// so that a window's block can be given large pages (t_FreshVideoMemory).
+constexpr size_t kLargePage = 2 * 1024 * 1024;
+bool videoIsMapped = false;
+
 uint8_t* mapFilledVideoMemory() {
   constexpr size_t kBlock = 64 * 1024;
   const auto size = static_cast<size_t>(t_VideoMemorySize);
@@ -39,15 +43,18 @@ uint8_t* mapFilledVideoMemory() {
   if (fd < 0) return nullptr;
   std::vector<uint8_t> filled(kBlock, 0xFF);
   bool ready = ::write(fd, filled.data(), kBlock) == static_cast<ssize_t>(kBlock);
-  void* area = ready ? mmap(nullptr, mapped, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0)
-                     : MAP_FAILED;
-  ready = area != MAP_FAILED;
+  void* reserved = ready ? mmap(nullptr, mapped + kLargePage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                                -1, 0)
+                         : MAP_FAILED;
+  ready = reserved != MAP_FAILED;
+  auto* area = reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(reserved) + kLargePage - 1) &
+                                          ~static_cast<uintptr_t>(kLargePage - 1));
   for (size_t at = 0; ready && at < mapped; at += kBlock)
-    ready = mmap(static_cast<uint8_t*>(area) + at, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) !=
-            MAP_FAILED;
+    ready = mmap(area + at, kBlock, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) != MAP_FAILED;
   ::close(fd);  // the mappings keep the file
-  if (!ready && area != MAP_FAILED) munmap(area, mapped);
-  return ready ? static_cast<uint8_t*>(area) : nullptr;
+  if (!ready && reserved != MAP_FAILED) munmap(reserved, mapped + kLargePage);
+  videoIsMapped = ready;
+  return ready ? area : nullptr;
 }
 
 }  // namespace
@@ -65,6 +72,19 @@ void t_CreateWindowTable() {
     t_HighMemory = 0xFFFFFF;
     for (auto& window : t_Windows) window = t_Window{};
   });
+}
+
+void t_FreshVideoMemory(Int offset, Int size) {
+  uint8_t* video = t_memory.load();
+  if (!videoIsMapped || !video || offset < 0 || size <= 0 || offset + size > t_VideoMemorySize) return;
+  const auto pageSize = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  const auto first = (reinterpret_cast<uintptr_t>(video + offset) + pageSize - 1) & ~(pageSize - 1);
+  const auto last = reinterpret_cast<uintptr_t>(video + offset + size) & ~(pageSize - 1);
+  if (last <= first) return;
+  void* fresh = reinterpret_cast<void*>(first);
+  if (mmap(fresh, last - first, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
+    return;
+  madvise(fresh, last - first, MADV_HUGEPAGE);
 }
 
 std::function<void()> t_MenuSetUp;

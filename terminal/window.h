@@ -103,6 +103,11 @@ extern std::atomic<uint8_t*> t_memory;
 // Creates the video memory and fills the window table with default records;
 // the first call only (t_InitMemory calls it and then sets t_MemoryInitDone).
 void t_CreateWindowTable();
+// Video memory from offset on that is about to be overwritten whole (a
+// window's block being cleared): its whole pages are given fresh memory,
+// large pages where the kernel offers them, instead of copies of the 0xFF
+// pages; the bytes read 0 until written.
+void t_FreshVideoMemory(Int offset, Int size);
 // The one-time set-up of the terminal library, the first call only: the
 // window table and the video memory, then the menus' share (t_MenuSetUp).
 void t_InitMemory();
