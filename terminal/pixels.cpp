@@ -16,7 +16,7 @@ inline uint32_t load(const uint8_t* from) {
 // The portable runs: one pixel, or a few from whole words, at a time.
 
 template <t_PixelOrder Order>
-void run1(const uint8_t* block, uint8_t* pixels, Int count) {
+Int run1(const uint8_t* block, uint8_t* pixels, Int count) {
   const uint32_t ink = t_PaletteWord<Order>(15), paper = t_PaletteWord<Order>(0);
   uint32_t nibble[16][4];  // the four pixels of each nibble, highest bit first
   for (unsigned n = 0; n < 16; ++n)
@@ -25,29 +25,32 @@ void run1(const uint8_t* block, uint8_t* pixels, Int count) {
     std::memcpy(pixels, nibble[block[i] >> 4], 16);
     std::memcpy(pixels + 16, nibble[block[i] & 15], 16);
   }
+  return count;
 }
 
 template <t_PixelOrder Order>
-void run4(const uint8_t* block, uint8_t* pixels, Int count) {
+Int run4(const uint8_t* block, uint8_t* pixels, Int count) {
   uint32_t palette[16];
   for (size_t i = 0; i < 16; ++i) palette[i] = t_PaletteWord<Order>(i);
   for (Int i = 0; i < count / 2; ++i, pixels += 8) {
     store(pixels, palette[block[i] >> 4]);
     store(pixels + 4, palette[block[i] & 15]);
   }
+  return count;
 }
 
 template <t_PixelOrder Order, Int Stride>
-void runGrey(const uint8_t* block, uint8_t* pixels, Int count) {
+Int runGrey(const uint8_t* block, uint8_t* pixels, Int count) {
   // At 16 bits the grey is the low byte, the second of the pixel's two.
   for (Int i = 0; i < count; ++i) {
     const uint32_t grey = block[i * Stride + Stride - 1];
     store(pixels + i * 4, t_PackPixel<Order>(grey, grey, grey));
   }
+  return count;
 }
 
 template <t_PixelOrder Order>
-void run24(const uint8_t* block, uint8_t* pixels, Int count) {
+Int run24(const uint8_t* block, uint8_t* pixels, Int count) {
   Int i = 0;
   if constexpr (kLittleEndian) {
     // Four pixels from three words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
@@ -71,10 +74,11 @@ void run24(const uint8_t* block, uint8_t* pixels, Int count) {
     }
   }
   for (; i < count; ++i, block += 3, pixels += 4) store(pixels, t_PackPixel<Order>(block[0], block[1], block[2]));
+  return count;
 }
 
 template <t_PixelOrder Order>
-void run32(const uint8_t* block, uint8_t* pixels, Int count) {
+Int run32(const uint8_t* block, uint8_t* pixels, Int count) {
   for (Int i = 0; i < count; ++i) {
     // The stored alpha byte is not shown: every pixel is opaque.
     const uint32_t word = load(block + i * 4);
@@ -86,11 +90,12 @@ void run32(const uint8_t* block, uint8_t* pixels, Int count) {
       store(pixels + i * 4, word | 0xFFu);
     }
   }
+  return count;
 }
 
 template <t_PixelOrder Order>
-constexpr t_PixelRun kPortable[6] = {run1<Order>, run4<Order>, runGrey<Order, 1>, runGrey<Order, 2>, run24<Order>,
-                                     run32<Order>};
+constexpr t_PixelRuns kPortable = {
+    {run1<Order>, run4<Order>, runGrey<Order, 1>, runGrey<Order, 2>, run24<Order>, run32<Order>}};
 
 constexpr int depthSlot(Int depth) {
   switch (depth) {
@@ -104,21 +109,28 @@ constexpr int depthSlot(Int depth) {
   }
 }
 
+void convertRun(t_PixelRun vector, t_PixelRun portable, Int depth, const uint8_t* block, uint8_t* pixels, Int count) {
+  const Int done = vector ? vector(block, pixels, count) : 0;
+  if (done < count) portable(block + done * depth / 8, pixels + done * 4, count - done);
+}
+
 template <t_PixelOrder Order>
-void convert(int slot, Int depth, const uint8_t* block, uint8_t* pixels, Int width, Int height) {
-  const t_PixelRun run = kPortable<Order>[slot];
+void convert(const t_PixelRuns* vector, int slot, Int depth, const uint8_t* block, uint8_t* pixels, Int width,
+             Int height) {
+  const t_PixelRun fast = vector ? vector->byDepth[slot] : nullptr;
+  const t_PixelRun portable = kPortable<Order>.byDepth[slot];
   const Int perByte = depth < 8 ? 8 / depth : 1;
   const Int rowBytes = width / perByte, whole = rowBytes * perByte;
   if (whole == width) {
     // No partial bytes: the rows follow each other in the block as in the picture.
-    run(block, pixels, width * height);
+    convertRun(fast, portable, depth, block, pixels, width * height);
     return;
   }
   const unsigned mask = (1u << depth) - 1;
   for (Int y = 0; y < height; ++y) {
     const uint8_t* row = block + y * rowBytes;
     uint8_t* out = pixels + y * width * 4;
-    if (whole > 0) run(row, out, whole);
+    if (whole > 0) convertRun(fast, portable, depth, row, out, whole);
     for (Int x = whole; x < width; ++x) {
       const unsigned value = row[x / perByte] >> (8 - depth * (x % perByte + 1)) & mask;
       store(out + x * 4, t_PaletteWord<Order>(depth == 1 ? (value ? 15 : 0) : value));
@@ -126,20 +138,31 @@ void convert(int slot, Int depth, const uint8_t* block, uint8_t* pixels, Int wid
   }
 }
 
-bool processorRuns(t_PixelCode code) { return code == t_PixelCode::Portable; }
+bool processorRuns(t_PixelCode code) {
+  switch (code) {
+    case t_PixelCode::Portable: return true;
+#if defined(__x86_64__)
+    case t_PixelCode::Sse2: return true;
+    case t_PixelCode::Ssse3: return __builtin_cpu_supports("ssse3");
+#endif
+    default: return false;
+  }
+}
 
 }  // namespace
 
 const char* t_PixelCodeName(t_PixelCode code) {
   switch (code) {
     case t_PixelCode::Portable: return "portable";
+    case t_PixelCode::Sse2: return "SSE2";
+    case t_PixelCode::Ssse3: return "SSSE3";
   }
   return "?";
 }
 
 std::vector<t_PixelCode> t_PixelCodesAvailable() {
   std::vector<t_PixelCode> codes;
-  for (const t_PixelCode code : {t_PixelCode::Portable})
+  for (const t_PixelCode code : {t_PixelCode::Portable, t_PixelCode::Sse2, t_PixelCode::Ssse3})
     if (processorRuns(code)) codes.push_back(code);
   return codes;
 }
@@ -163,11 +186,12 @@ bool t_ConvertPixels(t_PixelCode code, Int depth, t_PixelOrder order, const uint
                      Int height) {
   const int slot = depthSlot(depth);
   if (slot < 0) return false;
-  static_cast<void>(code);  // one code so far
+  if (!processorRuns(code)) code = t_FastestPixelCode();
+  const t_PixelRuns* vector = t_VectorRuns(code, order);
   if (order == t_PixelOrder::Native32) {
-    convert<t_PixelOrder::Native32>(slot, depth, block, pixels, width, height);
+    convert<t_PixelOrder::Native32>(vector, slot, depth, block, pixels, width, height);
   } else {
-    convert<t_PixelOrder::AlphaFirst>(slot, depth, block, pixels, width, height);
+    convert<t_PixelOrder::AlphaFirst>(vector, slot, depth, block, pixels, width, height);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The conversion of a graphic block to 32-bit pixels behind t_WindowImage,
-// in ways ("codes") that all give the same bytes.
+// The conversion of a graphic block to 32-bit pixels behind t_WindowImage:
+// portable code, and on x86-64 vector code for the instruction sets the
+// processor may have, all giving the same bytes.
 #include <cstdint>
 #include <vector>
 
@@ -9,6 +10,8 @@
 
 enum class t_PixelCode : uint8_t {
   Portable,  // plain C++, on every machine
+  Sse2,      // x86-64's baseline
+  Ssse3,     // byte shuffles (Intel since 2006, AMD since 2011)
 };
 
 const char* t_PixelCodeName(t_PixelCode code);

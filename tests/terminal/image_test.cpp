@@ -170,9 +170,11 @@ TEST(PictureBytes, LastByteOfTheLayout) {
     EXPECT_EQ(t_PictureBytes(c.depth, c.width, c.height), c.bytes) << c.depth << " " << c.width << "x" << c.height;
 }
 
-// Every width up to 67, with one row (the picture one run), a few rows, and
-// rows of a real window. The block is a heap array of exactly the bytes the
-// picture may read, so under AddressSanitizer a read past it fails the test.
+// The vector code converts whole steps of 8 to 32 pixels and leaves the rest
+// to the portable code: every width up to past two of the longest steps,
+// with one row (the picture one run), a few rows and rows of a real window.
+// The block is a heap array of exactly the bytes the picture may read, so
+// under AddressSanitizer a read past it fails the test.
 TEST(PixelCodes, EveryCodeGivesThePortableCodesBytes) {
   struct Size {
     Int width, height;
