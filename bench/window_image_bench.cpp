@@ -48,6 +48,20 @@ void BM_t_WindowImage(benchmark::State& state) {
 BENCHMARK(BM_t_WindowImage)->ArgName("depth")->Arg(24)->Arg(32)->Arg(8)->Arg(16)->Arg(4)->Arg(1)->Unit(
     benchmark::kMicrosecond);
 
+// t_WindowImage's order into a picture kept between calls: set beside
+// BM_t_WindowImage, what making the 4 MB array each time costs.
+void BM_t_WindowImageInto_AlphaFirst(benchmark::State& state) {
+  prepare(state.range(0));
+  t_Image image;
+  for (auto _ : state) {
+    t_WindowImageInto(0, image);
+    benchmark::DoNotOptimize(image.Pixels.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kOutputBytes));
+}
+BENCHMARK(BM_t_WindowImageInto_AlphaFirst)->ArgName("depth")->Arg(24)->Unit(benchmark::kMicrosecond);
+
 // What the Qt views do: native words into a picture kept between redraws.
 void BM_t_ViewImageInto_Native32(benchmark::State& state) {
   prepare(state.range(0));

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "terminal/pixels.h"
 #include "terminal/windows.h"
 #include "util/clock.h"
 #include "util/diag.h"
@@ -15,138 +16,11 @@ namespace {
 constexpr bool kLittle = std::endian::native == std::endian::little;
 constexpr Int kMaxSide = 8192;  // the largest width and height t_InitWindow accepts
 
-// The word whose bytes in memory are the opaque pixel in the given order.
-template <t_PixelOrder Order>
-constexpr uint32_t pack(uint32_t red, uint32_t green, uint32_t blue) {
-  if constexpr (Order == t_PixelOrder::Native32 || !kLittle) {
-    return 0xFF000000u | red << 16 | green << 8 | blue;
-  } else {
-    return 0xFFu | red << 8 | green << 16 | blue << 24;
-  }
-}
-
-template <t_PixelOrder Order>
-uint32_t paletteWord(size_t index) {
-  return pack<Order>(t_PaletteRed[index], t_PaletteGreen[index], t_PaletteBlue[index]);
-}
-
 inline void store(uint8_t* to, uint32_t word) { std::memcpy(to, &word, 4); }
 inline uint32_t load(const uint8_t* from) {
   uint32_t word;
   std::memcpy(&word, from, 4);
   return word;
-}
-
-// The converters read the graphic block of a width x height image and write
-// width x height x 4 bytes. Pixels past the last whole byte of a 1- or 4-bit
-// row follow the layout formula, which reads on into the next row's bytes.
-
-template <t_PixelOrder Order>
-void convert1(const uint8_t* __restrict src, uint8_t* __restrict dst, Int width, Int height) {
-  const uint32_t ink = paletteWord<Order>(15), paper = paletteWord<Order>(0);
-  uint32_t nibble[16][4];  // the four pixels of each nibble, highest bit first
-  for (unsigned n = 0; n < 16; ++n)
-    for (unsigned k = 0; k < 4; ++k) nibble[n][k] = (n >> (3 - k)) & 1 ? ink : paper;
-  const Int rowBytes = width / 8;
-  for (Int y = 0; y < height; ++y) {
-    const uint8_t* row = src + y * rowBytes;
-    uint8_t* out = dst + y * width * 4;
-    for (Int i = 0; i < rowBytes; ++i, out += 32) {
-      std::memcpy(out, nibble[row[i] >> 4], 16);
-      std::memcpy(out + 16, nibble[row[i] & 15], 16);
-    }
-    for (Int x = rowBytes * 8; x < width; ++x, out += 4) store(out, (row[x / 8] >> (7 - x % 8)) & 1 ? ink : paper);
-  }
-}
-
-template <t_PixelOrder Order>
-void convert4(const uint8_t* __restrict src, uint8_t* __restrict dst, Int width, Int height) {
-  uint32_t palette[16];
-  for (size_t i = 0; i < 16; ++i) palette[i] = paletteWord<Order>(i);
-  const Int rowBytes = width / 2;
-  for (Int y = 0; y < height; ++y) {
-    const uint8_t* row = src + y * rowBytes;
-    uint8_t* out = dst + y * width * 4;
-    for (Int i = 0; i < rowBytes; ++i, out += 8) {
-      store(out, palette[row[i] >> 4]);
-      store(out + 4, palette[row[i] & 15]);
-    }
-    if (width % 2) store(out, palette[row[rowBytes] >> 4]);  // an even x: the high nibble
-  }
-}
-
-template <t_PixelOrder Order>
-void convertGrey(const uint8_t* __restrict src, uint8_t* __restrict dst, Int pixels, Int stride) {
-  for (Int i = 0; i < pixels; ++i) {
-    const uint32_t grey = src[i * stride];
-    store(dst + i * 4, pack<Order>(grey, grey, grey));
-  }
-}
-
-template <t_PixelOrder Order>
-void convert24(const uint8_t* __restrict src, uint8_t* __restrict dst, Int pixels) {
-  Int i = 0;
-  if constexpr (kLittle) {
-    // Four pixels from three words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
-    for (; i + 4 <= pixels; i += 4, src += 12, dst += 16) {
-      uint32_t w0 = load(src), w1 = load(src + 4), w2 = load(src + 8);
-      if constexpr (Order == t_PixelOrder::Native32) {
-        // Read as big-endian words, the bytes are already in 0x00RRGGBB order.
-        w0 = __builtin_bswap32(w0);
-        w1 = __builtin_bswap32(w1);
-        w2 = __builtin_bswap32(w2);
-        store(dst, 0xFF000000u | w0 >> 8);
-        store(dst + 4, 0xFF000000u | w0 << 16 | w1 >> 16);
-        store(dst + 8, 0xFF000000u | w1 << 8 | w2 >> 24);
-        store(dst + 12, 0xFF000000u | w2);
-      } else {
-        store(dst, 0xFFu | w0 << 8);
-        store(dst + 4, 0xFFu | (w0 >> 24) << 8 | (w1 & 0xFFFFu) << 16);
-        store(dst + 8, 0xFFu | (w1 >> 16) << 8 | w2 << 24);
-        store(dst + 12, 0xFFu | (w2 & 0xFFFFFF00u));
-      }
-    }
-  }
-  for (; i < pixels; ++i, src += 3, dst += 4) store(dst, pack<Order>(src[0], src[1], src[2]));
-}
-
-template <t_PixelOrder Order>
-void convert32(const uint8_t* __restrict src, uint8_t* __restrict dst, Int pixels) {
-  for (Int i = 0; i < pixels; ++i) {
-    // The stored alpha byte is not shown: every pixel is opaque.
-    const uint32_t word = load(src + i * 4);
-    if constexpr (!kLittle) {
-      store(dst + i * 4, word | 0xFF000000u);
-    } else if constexpr (Order == t_PixelOrder::Native32) {
-      store(dst + i * 4, __builtin_bswap32(word) | 0xFF000000u);
-    } else {
-      store(dst + i * 4, word | 0xFFu);
-    }
-  }
-}
-
-template <t_PixelOrder Order>
-bool convert(Int depth, const uint8_t* src, uint8_t* dst, Int width, Int height) {
-  const Int pixels = width * height;
-  switch (depth) {
-    case 1: convert1<Order>(src, dst, width, height); return true;
-    case 4: convert4<Order>(src, dst, width, height); return true;
-    case 8: convertGrey<Order>(src, dst, pixels, 1); return true;
-    case 16: convertGrey<Order>(src + 1, dst, pixels, 2); return true;
-    case 24: convert24<Order>(src, dst, pixels); return true;
-    case 32: convert32<Order>(src, dst, pixels); return true;
-    default: return false;
-  }
-}
-
-// Offset of the last graphic byte a picture reads (-1: none).
-Int lastByteRead(Int depth, Int width, Int height) {
-  switch (depth) {
-    case 1: return (height - 1) * (width / 8) + (width - 1) / 8;
-    case 4: return (height - 1) * (width / 2) + (width - 1) / 2;
-    case 8: case 16: case 24: case 32: return width * height * (depth / 8) - 1;
-    default: return -1;
-  }
 }
 
 t_Window* graphicRecord(uint8_t window) {
@@ -177,7 +51,7 @@ bool t_WindowImageInto(uint8_t window, t_Image& image, t_PixelOrder order) {
   const Int width = w.Width, height = w.Height, depth = w.BitDepth;
   const Int start = w.MemoryStart, end = w.MemoryEnd;
   if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide || start < 0 || end >= t_VideoMemorySize ||
-      start + lastByteRead(depth, width, height) > end)
+      start + t_PictureBytes(depth, width, height) - 1 > end)
     return false;
 
   try {
@@ -191,10 +65,7 @@ bool t_WindowImageInto(uint8_t window, t_Image& image, t_PixelOrder order) {
   image.Order = order;
   const uint8_t* src = t_memory.load() + start;
   uint8_t* dst = image.Pixels.data();
-  const bool known = order == t_PixelOrder::Native32
-                         ? convert<t_PixelOrder::Native32>(depth, src, dst, width, height)
-                         : convert<t_PixelOrder::AlphaFirst>(depth, src, dst, width, height);
-  if (!known) {
+  if (!t_ConvertPixels(t_FastestPixelCode(), depth, order, src, dst, width, height)) {
     // Said once per picture rather than once per pixel; the skipped pixels stay clear.
     u_Diag("t_WindowImage: Illegal bit depth.");
     std::memset(dst, 0, image.Pixels.size());

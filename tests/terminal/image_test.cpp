@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "app/headless/headless_platform.h"
 #include "terminal/init.h"
+#include "terminal/pixels.h"
 #include "terminal/refresh.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
@@ -26,14 +28,15 @@ Pixel palette(Int index) {
   return {c.Alpha, c.Red, c.Green, c.Blue};
 }
 
-Pixel pixelAt(const t_Image& image, Int i) {
-  const uint8_t* p = image.Pixels.data() + i * 4;
-  if (image.Order == t_PixelOrder::AlphaFirst) return {p[0], p[1], p[2], p[3]};
+Pixel pixelFrom(const uint8_t* p, t_PixelOrder order) {
+  if (order == t_PixelOrder::AlphaFirst) return {p[0], p[1], p[2], p[3]};
   uint32_t word;
   std::memcpy(&word, p, 4);
   return {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16), static_cast<uint8_t>(word >> 8),
           static_cast<uint8_t>(word)};
 }
+
+Pixel pixelAt(const t_Image& image, Int i) { return pixelFrom(image.Pixels.data() + i * 4, image.Order); }
 
 uint8_t* graphicBlock(const t_Window& w) { return t_memory.load() + w.MemoryStart; }
 
@@ -151,6 +154,119 @@ TEST(WindowImage, WholePicturesMatchTheBlockLayout) {
       EXPECT_EQ(wrong, 0);
     }
   }
+}
+
+TEST(PictureBytes, LastByteOfTheLayout) {
+  struct Case {
+    Int depth, width, height, bytes;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1},    {1, 8, 1, 1},    {1, 9, 1, 2},   {1, 9, 2, 3},    {1, 16, 3, 6}, {1, 7, 3, 1},
+      {4, 1, 1, 1},    {4, 2, 1, 1},    {4, 3, 1, 2},   {4, 3, 2, 3},    {4, 4, 3, 6},  {8, 3, 5, 15},
+      {16, 3, 5, 30},  {24, 3, 5, 45},  {32, 3, 5, 60}, {24, 1280, 800, 3072000},
+      {12, 3, 5, 0},   {0, 3, 5, 0},    {24, 0, 5, 0},  {24, 3, 0, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(t_PictureBytes(c.depth, c.width, c.height), c.bytes) << c.depth << " " << c.width << "x" << c.height;
+}
+
+// The vector code converts whole steps of 8 to 32 pixels and leaves the rest
+// to the portable code: every width up to past two of the longest steps,
+// with one row (the picture one run), a few rows and rows of a real window.
+// The block is a heap array of exactly the bytes the picture may read, so
+// under AddressSanitizer a read past it fails the test.
+TEST(PixelCodes, EveryCodeGivesThePortableCodesBytes) {
+  struct Size {
+    Int width, height;
+  };
+  std::vector<Size> sizes;
+  for (Int width = 1; width <= 67; ++width)
+    for (const Int height : {1, 2, 5}) sizes.push_back({width, height});
+  sizes.insert(sizes.end(), {{1280, 2}, {1279, 3}, {1280, 1}});
+  const std::vector<t_PixelCode> codes = t_PixelCodesAvailable();
+  ASSERT_EQ(codes.front(), t_PixelCode::Portable);
+  uint32_t seed = 987654321;
+  for (const Int depth : {1, 4, 8, 16, 24, 32}) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE("depth " + std::to_string(depth) + ", " + std::to_string(size.width) + " x " +
+                   std::to_string(size.height));
+      std::vector<uint8_t> block(static_cast<size_t>(t_PictureBytes(depth, size.width, size.height)));
+      for (uint8_t& b : block) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+      }
+      const auto bytes = static_cast<size_t>(size.width * size.height * 4);
+      for (const t_PixelOrder order : {t_PixelOrder::AlphaFirst, t_PixelOrder::Native32}) {
+        std::vector<uint8_t> portable(bytes);
+        ASSERT_TRUE(
+            t_ConvertPixels(t_PixelCode::Portable, depth, order, block.data(), portable.data(), size.width, size.height));
+        int wrong = 0;
+        for (Int y = 0; y < size.height; ++y)
+          for (Int x = 0; x < size.width; ++x)
+            if (pixelFrom(portable.data() + (y * size.width + x) * 4, order) !=
+                    referencePixel(block.data(), depth, size.width, x, y) &&
+                ++wrong <= 3)
+              ADD_FAILURE() << "portable pixel " << x << "," << y;
+        ASSERT_EQ(wrong, 0);
+        for (const t_PixelCode code : codes) {
+          std::vector<uint8_t> pixels(bytes, 0x5A);
+          ASSERT_TRUE(t_ConvertPixels(code, depth, order, block.data(), pixels.data(), size.width, size.height));
+          const auto mismatch = std::mismatch(pixels.begin(), pixels.end(), portable.begin());
+          EXPECT_TRUE(mismatch.first == pixels.end())
+              << t_PixelCodeName(code) << (order == t_PixelOrder::Native32 ? " Native32" : " AlphaFirst")
+              << ": first different byte " << mismatch.first - pixels.begin();
+        }
+      }
+    }
+  }
+}
+
+TEST(PixelCodes, UnknownDepthWritesNothing) {
+  const std::vector<uint8_t> block(64, 0x33);
+  for (const t_PixelCode code : t_PixelCodesAvailable()) {
+    std::vector<uint8_t> pixels(4 * 4 * 4, 0x5A);
+    EXPECT_FALSE(t_ConvertPixels(code, 12, t_PixelOrder::AlphaFirst, block.data(), pixels.data(), 4, 4))
+        << t_PixelCodeName(code);
+    EXPECT_TRUE(std::all_of(pixels.begin(), pixels.end(), [](uint8_t b) { return b == 0x5A; }))
+        << t_PixelCodeName(code);
+  }
+}
+
+// A block may end with the last byte of the 16 MiB (the first window set up
+// sits there): its picture is made, and one that would need a byte more is not.
+TEST(WindowImage, BlockEndingAtTheTopOfVideoMemory) {
+  constexpr Int kTop = 0xFFFFFF;
+  t_Window& w = visibleWindow(3, 8);
+  const Int savedStart = w.MemoryStart, savedEnd = w.MemoryEnd;
+  struct Case {
+    Int depth, width, height;
+  };
+  const Case cases[] = {{1, 37, 5}, {4, 37, 5}, {8, 37, 5}, {16, 37, 5}, {24, 37, 5}, {32, 37, 5}, {24, 64, 4}};
+  uint8_t* video = t_memory.load();
+  for (const auto& c : cases) {
+    SCOPED_TRACE("depth " + std::to_string(c.depth));
+    const Int bytes = t_PictureBytes(c.depth, c.width, c.height);
+    const std::vector<uint8_t> saved(video + kTop + 1 - bytes, video + kTop + 1);
+    for (Int a = kTop + 1 - bytes; a <= kTop; ++a) video[a] = static_cast<uint8_t>(a * 2654435761u >> 11);
+    w.BitDepth = c.depth;
+    w.Width = c.width;
+    w.Height = c.height;
+    w.MemoryStart = kTop + 1 - bytes;
+    w.MemoryEnd = kTop;
+    for (const t_PixelOrder order : {t_PixelOrder::AlphaFirst, t_PixelOrder::Native32}) {
+      const auto image = t_WindowImage(3, order);
+      ASSERT_TRUE(image);
+      for (Int y = 0; y < c.height; ++y)
+        for (Int x = 0; x < c.width; ++x)
+          ASSERT_EQ(pixelAt(*image, y * c.width + x), referencePixel(video + w.MemoryStart, c.depth, c.width, x, y))
+              << x << "," << y;
+    }
+    w.MemoryStart = kTop + 2 - bytes;
+    EXPECT_FALSE(t_WindowImage(3));
+    std::copy(saved.begin(), saved.end(), video + kTop + 1 - bytes);
+  }
+  w.MemoryStart = savedStart;
+  w.MemoryEnd = savedEnd;
 }
 
 TEST(WindowImage, ConvertingBetweenOrdersMatchesMakingEachDirectly) {
