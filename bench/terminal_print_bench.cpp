@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bench/bench_start.h"
+#include "bench/peer_ratio.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
@@ -81,6 +82,24 @@ void BM_t_PrintSmart_MonitorDump64KiB(benchmark::State& state) {
 }
 BENCHMARK(BM_t_PrintSmart_MonitorDump64KiB)->Unit(benchmark::kMillisecond);
 
+// The peer: one full screen of 80 x 25 characters drawn.
+void BM_FullScreenDrawing(benchmark::State& state) {
+  if (!prepare()) return state.SkipWithError("window not set up");
+  const Bytes text = fullScreen();
+  for (auto _ : state) {
+    t_CursorHome(kWin);
+    t_Print(kWin, text);
+  }
+}
+BENCHMARK(BM_FullScreenDrawing)->Unit(benchmark::kMillisecond);
+
+void printRatios(const BenchTimes& times) {
+  const auto screen = times.find("BM_FullScreenDrawing");
+  const auto dump = times.find("BM_t_PrintSmart_MonitorDump64KiB");
+  if (screen == times.end() || dump == times.end() || screen->second <= 0) return;
+  std::printf("\nThe 64 KiB dump costs %.1f full-screen drawings.\n", dump->second / screen->second);
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return runBenchmarksWithPeers(argc, argv, printRatios); }

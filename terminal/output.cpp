@@ -2,6 +2,7 @@
 
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
@@ -266,9 +267,38 @@ void t_Print(uint8_t window, const Bytes& bytes) {
   pauseCheck();
 }
 
+namespace {
+
+// Output of more lines than the window shows is printed with its pixels held
+// back (t_HoldPixels): lines that scroll away are never drawn.
+bool scrollsAway(const t_Window& w, const Bytes& bytes) {
+  const auto lines = std::count(bytes.begin(), bytes.end(), t_Code(t_Control::NewLine));
+  return lines > w.TextLastLine - w.TextFirstLine + 1;
+}
+
+// Holds a window's pixels for a printing that did not find them held.
+class HeldForPrinting {
+ public:
+  HeldForPrinting(uint8_t window, bool wanted) : window_(window), mine_(wanted && !t_PixelsHeld(window)) {
+    if (mine_) mine_ = t_HoldPixels(window);
+  }
+  ~HeldForPrinting() {
+    if (mine_) t_ReleasePixels(window_);
+  }
+  HeldForPrinting(const HeldForPrinting&) = delete;
+  HeldForPrinting& operator=(const HeldForPrinting&) = delete;
+
+ private:
+  uint8_t window_;
+  bool mine_;
+};
+
+}  // namespace
+
 bool t_PrintSmart(uint8_t window, const Bytes& bytes) {
   t_Window* w = t_Check("t_PrintSmart", window, t_Need::TextFont);
   if (!w) return true;
+  const HeldForPrinting held(window, scrollsAway(*w, bytes));
   for (const uint8_t b : bytes) {
     if (t_KeyAvailable.load()) {  // nothing to look at while no key waits
       if (newestKeyIs(kCtrlC)) return false;
