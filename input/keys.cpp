@@ -18,7 +18,9 @@
 
 namespace {
 
-constexpr auto kKeyPoll = std::chrono::milliseconds(10);
+// Waiting for a key sleeps until an event comes; the look once a second is
+// only a guard.
+constexpr Int kIdleLookMillis = 1000;
 constexpr char32_t kMissing = 127;
 
 // Scalars from 256 up (and the few below) that have a stand-in in the 8-bit
@@ -85,12 +87,15 @@ bool t_WaitForKey(uint8_t cursorWindow, bool stopOnMenu, bool stopOnMouse, Int& 
   for (;;) {
     if (!t_KeyAvailable.load()) {
       t_CursorOn(cursorWindow);
+      const auto otherEvent = [&] {
+        return (stopOnMenu && t_MenuAvailable.load()) || (stopOnMouse && t_MouseAvailable.load());
+      };
       while (!t_KeyAvailable.load()) {
-        if ((stopOnMenu && t_MenuAvailable.load()) || (stopOnMouse && t_MouseAvailable.load())) {
+        if (otherEvent()) {
           t_CursorOff(cursorWindow);
           return false;
         }
-        std::this_thread::sleep_for(kKeyPoll);
+        t_WaitForEvent([&] { return t_KeyAvailable.load() || otherEvent(); }, kIdleLookMillis);
       }
       t_CursorOff(cursorWindow);
     }

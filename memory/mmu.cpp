@@ -66,6 +66,8 @@ InvertedStore cpu_memory;  // sized by mmu_topCPU at its first access
 InvertedStore rom_memory;
 uint32_t* pageTable = nullptr;
 std::atomic<uint8_t*> terminalMemory{nullptr};
+std::atomic<uint64_t> terminalWrites{0};
+std::atomic<void (*)()> terminalWritten{nullptr};
 
 // The read handlers that mapping the device space installs, by slot; an
 // empty one leaves the slot's handler as it is.
@@ -130,7 +132,12 @@ uint32_t* mmu_PageTable() {
   return pageTable;
 }
 
-void mmu_ConnectTerminalMemory(uint8_t* bytes) { terminalMemory.store(bytes, std::memory_order_release); }
+uint64_t mmu_TerminalWrites() { return terminalWrites.load(); }
+
+void mmu_ConnectTerminalMemory(uint8_t* bytes, void (*written)()) {
+  terminalWritten.store(written);
+  terminalMemory.store(bytes, std::memory_order_release);
+}
 
 void mmu_ConnectDevice(Int slot, std::function<void()> read) {
   if (slot >= 0 && slot < static_cast<Int>(deviceReads.size())) deviceReads[static_cast<size_t>(slot)] = std::move(read);
@@ -267,6 +274,10 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
   const StoreView store = plainStore(kind);
   if (!store.bytes || p > store.limit) return -1;
   store.bytes[p] = store.inverted ? static_cast<uint8_t>(value ^ 0xFF) : value;
+  if (kind == mmu_KindTerminal) {
+    terminalWrites.fetch_add(1);
+    if (auto written = terminalWritten.load(std::memory_order_relaxed)) written();
+  }
   return 0;
 }
 

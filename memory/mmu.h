@@ -44,8 +44,12 @@ uint32_t* mmu_PageTable();
 
 // The memory map is told about the stores and devices that live elsewhere.
 // The terminal's video memory, behind pages of kind 2 (at least 0x1000000
-// bytes); until it is connected those pages answer -1.
-void mmu_ConnectTerminalMemory(uint8_t* bytes);
+// bytes); until it is connected those pages answer -1. written, when given,
+// is called after each byte written through those pages.
+void mmu_ConnectTerminalMemory(uint8_t* bytes, void (*written)() = nullptr);
+// How many bytes were written into it through pages of kind 2 (so that the
+// terminal knows its pictures may have changed).
+uint64_t mmu_TerminalWrites();
 // The read handler that mapping the device space (index 5) installs in a
 // slot in place of the memory map's own: the owner of a device (the key port
 // of slot 0) connects it before the space is mapped.

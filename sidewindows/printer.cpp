@@ -1,5 +1,9 @@
 #include "sidewindows/printer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <string>
 
 #include "platform/platform.h"
@@ -30,6 +34,36 @@ size_t shownBytes = 0;
 bool shownAsUtf8 = true;
 std::atomic<uint64_t> generation{0};
 
+// p_Print and stopping wake the update process that waits for them.
+std::mutex wakeLock;
+std::condition_variable wake;
+bool printed = false;  // under wakeLock
+
+void wakeUpdates() {
+  {
+    std::lock_guard<std::mutex> hold(wakeLock);
+    printed = true;
+  }
+  wake.notify_all();
+}
+
+// Until the next update is due: printed text waits for the end of the
+// interval since the last update, an idle printer for the next p_Print.
+void waitForWork() {
+  bool changed = false;
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    changed = p_PrinterChanged;
+  }
+  if (changed) {
+    u_SleepMillis(std::max<Int>(1, p_PrinterUpdateInterval - (u_AbsoluteMillis() - p_PrinterLastUpdate.load())));
+    return;
+  }
+  std::unique_lock<std::mutex> hold(wakeLock);
+  wake.wait_for(hold, std::chrono::seconds(1), [] { return printed || !p_PrinterRunning.load(); });
+  printed = false;
+}
+
 t_BackgroundLoop& updateLoop() {
   static t_BackgroundLoop loop(p_PrinterRunning);
   return loop;
@@ -49,7 +83,7 @@ void runProcess(const std::function<void()>& started) {
   if (started) started();
   while (p_PrinterRunning.load()) {
     p_PrinterUpdateStep();
-    u_SleepMillis(10);
+    waitForWork();
   }
   p_PrinterRunning = false;
   u_Diag("p_PrinterAutoUpdateProcess: End.");
@@ -102,9 +136,12 @@ bool p_ClearPrinter() {
 void p_StartPrinterAutoUpdate() { updateLoop().start(runProcess); }
 
 void p_Print(const Bytes& bytes) {
-  std::lock_guard<std::mutex> hold(p_PrinterLock);
-  p_PrinterBuffer.insert(p_PrinterBuffer.end(), bytes.begin(), bytes.end());
-  p_PrinterChanged = true;
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    p_PrinterBuffer.insert(p_PrinterBuffer.end(), bytes.begin(), bytes.end());
+    p_PrinterChanged = true;
+  }
+  wakeUpdates();
 }
 
 bool p_PrinterUpdateStep() {
@@ -144,4 +181,8 @@ bool p_PrinterUpdateStep() {
 
 void p_PrinterAutoUpdateProcess() { runProcess({}); }
 
-bool p_StopPrinter(Int timeoutMillis) { return updateLoop().stop(timeoutMillis); }
+bool p_StopPrinter(Int timeoutMillis) {
+  p_PrinterRunning = false;
+  wakeUpdates();
+  return updateLoop().stop(timeoutMillis);
+}

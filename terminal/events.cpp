@@ -1,5 +1,8 @@
 #include "terminal/events.h"
 
+#include <chrono>
+#include <condition_variable>
+
 #include "memory/mmu.h"
 #include "platform/platform.h"
 #include "util/clock.h"
@@ -21,6 +24,25 @@ std::atomic<bool> t_FileEventAvailable{false};
 t_Queue<t_Event> t_FileEventQueue{t_FileEventAvailable};
 t_Event t_LastFileEvent;
 std::function<void()> t_FileEventHandler = [] {};
+
+namespace {
+
+std::mutex eventLock;
+std::condition_variable eventWake;
+
+}  // namespace
+
+// The waiter asks ready() under eventLock and the signal takes it after the
+// event is queued, so a signal never falls between the asking and the wait.
+void t_SignalEvent() {
+  std::lock_guard<std::mutex> hold(eventLock);
+  eventWake.notify_all();
+}
+
+bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis) {
+  std::unique_lock<std::mutex> hold(eventLock);
+  return eventWake.wait_for(hold, std::chrono::milliseconds(timeoutMillis), ready);
+}
 
 void t_PostFileEvent(const std::string& path, Int index) {
   t_Event event;

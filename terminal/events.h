@@ -35,6 +35,12 @@ struct t_Event {
   bool FunctionKeyPressed = false;
 };
 
+// Wakes every thread in t_WaitForEvent; each queue calls it after an append.
+void t_SignalEvent();
+// Blocks until ready() is true or timeoutMillis pass, without polling: ready
+// is asked again after every t_SignalEvent. Answers ready().
+bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis);
+
 // A first-in first-out queue with its availability flag. The flag is
 // recomputed under the queue's own lock after every append and removal, so a
 // producer and a consumer on different threads always agree on it.
@@ -44,9 +50,12 @@ class t_Queue {
   explicit t_Queue(std::atomic<bool>& available) : available_(available) {}
 
   void append(E event) {
-    std::lock_guard<std::mutex> hold(lock_);
-    events_.push_back(std::move(event));
-    available_.store(true);
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      events_.push_back(std::move(event));
+      available_.store(true);
+    }
+    t_SignalEvent();
   }
 
   // Moves the oldest event into out; false (and the flag cleared) when empty.

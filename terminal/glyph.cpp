@@ -196,9 +196,13 @@ struct HeldPixels {
 };
 std::array<HeldPixels, 8> held;
 
+// A line that changes while held counts as a change of the window's picture
+// once, so that the refresh thread asks for the held lines to be drawn.
 void markChanged(uint8_t window, Int line) {
   auto& changed = held[window].changed;
-  if (line >= 1 && static_cast<size_t>(line) <= changed.size()) changed[static_cast<size_t>(line - 1)] = 1;
+  if (line < 1 || static_cast<size_t>(line) > changed.size() || changed[static_cast<size_t>(line - 1)]) return;
+  changed[static_cast<size_t>(line - 1)] = 1;
+  t_PixelsChanged(window);
 }
 
 bool cellsMakeThePicture(const t_Window& w) {
@@ -241,6 +245,7 @@ void t_DrawHeldPixels(uint8_t window) {
       const Int index = t_CellIndex(w, column, line);
       renderGlyph(w, video, codes[index], colors[index] >> 4, colors[index] & 0x0F, column, line);
     }
+    t_PixelsChanged(window);
   }
 }
 
@@ -336,7 +341,10 @@ void t_PrintSymbol(uint8_t window, uint8_t code, uint8_t color, Int column, Int 
       const Int glyphSize = font.Width * font.Height;
       const bool glyphInData = font.Width > 0 && font.Height > 0 &&
                                (static_cast<Int>(code) + 1) * glyphSize <= static_cast<Int>(font.Data.size());
-      if (glyphInData) renderGlyph(w, video, code, ink, paper, column, line);
+      if (glyphInData) {
+        renderGlyph(w, video, code, ink, paper, column, line);
+        t_PixelsChanged(window);
+      }
     } else if (font.Format == 0 || font.Format == 100 || font.Format == 102) {
       u_Diag(std::string(kName) + ": Font format must be uncompressed grey for text-printing.");
     } else {

@@ -43,6 +43,7 @@ void moveBlockUp(const std::string& prefix, const char* what, int k, Int start, 
   u_Diag(prefix + " moving " + what + " block for win #" + std::to_string(k) + "$" + u_HexLong(start) + "..." +
          u_HexLong(end) + " to" + "$" + u_HexLong(start + total) + "..." + u_HexLong(end + total));
   t_MoveVideoMemory(start, start + total, end - start + 1);
+  t_PixelsChanged(static_cast<uint8_t>(k));
 }
 
 // Frees a set-up window's blocks and closes the gap: the blocks of every
@@ -87,6 +88,7 @@ void clearBlocks(const t_Window& w) {
   } else {
     std::memset(graphic, 0, static_cast<size_t>(graphicSize));
   }
+  t_PixelsChanged(static_cast<uint8_t>(&w - t_Windows.data()));
   if (w.TextMemoryStart < 0) return;
   const auto cells = static_cast<size_t>(w.TextWidth * w.TextHeight);
   std::memset(video + w.TextMemoryStart, ' ', cells);

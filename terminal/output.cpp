@@ -25,7 +25,7 @@ constexpr Int kCtrlC = 3;
 constexpr Int kCtrlS = 19;
 constexpr Int kEscapeMode = 99;
 constexpr Int kQuestionMark = 63;
-constexpr auto kPausePoll = std::chrono::milliseconds(10);
+constexpr Int kPauseLookMillis = 1000;  // a guard: every key or menu event wakes a pause
 
 bool newestKeyIs(Int value) {
   return t_KeyAvailable.load() && t_KeyQueue.newestIs([value](const t_Event& e) { return e.Value == value; });
@@ -358,7 +358,8 @@ t_Pause t_CheckPause(Int key, bool wait) {
   t_KeyQueue.clear();
   if (!wait) return {true, 0};
   t_DrawAllHeldPixels();  // a paused screen shows where the printing stands
-  while (t_KeyQueue.size() == 0 && t_MenuQueue.size() == menus) std::this_thread::sleep_for(kPausePoll);
+  while (!t_WaitForEvent([&] { return t_KeyQueue.size() != 0 || t_MenuQueue.size() != menus; }, kPauseLookMillis)) {
+  }
   if (t_KeyQueue.takeOldest(t_LastKeyEvent)) return {true, t_LastKeyEvent.Value};
   return {true, 0};
 }

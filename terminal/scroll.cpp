@@ -77,6 +77,7 @@ void moveLines(const t_Window& w, Int first, Int last, Int delta) {
   const Int start = pixelAddress(w, (first - 1) * fontHeight, 0);
   const Int end = pixelEndAddress(w, last * fontHeight - 1, w.TextLastColumn * w.Font.Width);
   t_MoveVideoMemory(start, start + delta * lineBytes, end - start);
+  t_PixelsChanged(window);
 }
 
 // Redraws every area cell of line from the stored cell of sourceLine, with

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -57,6 +58,22 @@ uint8_t* mapFilledVideoMemory() {
   return ready ? area : nullptr;
 }
 
+std::array<std::atomic<uint64_t>, 8> pixelChanges{};
+std::atomic<bool> refreshWaits{false};
+bool refreshWoken = false;  // under refreshLock
+std::mutex refreshLock;
+std::condition_variable refreshWake;
+
+// After a count moved. Only a refresh thread that sleeps for want of changes
+// needs waking; it says so before it looks at the counts, so one of the two
+// sees the other.
+void wakeWaitingRefresh() {
+  if (refreshWaits.load()) {
+    std::lock_guard<std::mutex> hold(refreshLock);
+    refreshWake.notify_all();
+  }
+}
+
 }  // namespace
 
 void t_CreateWindowTable() {
@@ -68,7 +85,7 @@ void t_CreateWindowTable() {
       std::memset(video, 0xFF, t_VideoMemorySize);
     }
     t_memory.store(video, std::memory_order_release);
-    mmu_ConnectTerminalMemory(video);  // the t_memory pages of the memory map show it from now on
+    mmu_ConnectTerminalMemory(video, wakeWaitingRefresh);  // the t_memory pages of the memory map show it from now on
     t_HighMemory = 0xFFFFFF;
     for (auto& window : t_Windows) window = t_Window{};
   });
@@ -85,6 +102,37 @@ void t_FreshVideoMemory(Int offset, Int size) {
   if (mmap(fresh, last - first, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED)
     return;
   madvise(fresh, last - first, MADV_HUGEPAGE);
+}
+
+void t_PixelsChanged(uint8_t window) {
+  if (window >= 8) return;
+  pixelChanges[window].fetch_add(1);
+  wakeWaitingRefresh();
+}
+
+uint64_t t_PixelChanges(uint8_t window) {
+  return window < 8 ? pixelChanges[window].load() + mmu_TerminalWrites() : 0;
+}
+
+uint64_t t_AllPixelChanges() {
+  uint64_t sum = mmu_TerminalWrites();
+  for (const auto& count : pixelChanges) sum += count.load();
+  return sum;
+}
+
+void t_WaitForPixelChanges(uint64_t seen, Int timeoutMillis) {
+  std::unique_lock<std::mutex> hold(refreshLock);
+  refreshWaits = true;
+  refreshWake.wait_for(hold, std::chrono::milliseconds(timeoutMillis),
+                       [&] { return refreshWoken || t_AllPixelChanges() != seen; });
+  refreshWaits = false;
+  refreshWoken = false;
+}
+
+void t_WakeRefresh() {
+  std::lock_guard<std::mutex> hold(refreshLock);
+  refreshWoken = true;
+  refreshWake.notify_all();
 }
 
 std::function<void()> t_MenuSetUp;

@@ -103,6 +103,19 @@ extern std::atomic<uint8_t*> t_memory;
 // Creates the video memory and fills the window table with default records;
 // the first call only (t_InitMemory calls it and then sets t_MemoryInitDone).
 void t_CreateWindowTable();
+// What a graphic window shows changed (its pixels, its border, its being
+// shown): the refresh thread and the views make pictures only of windows
+// whose count moved since their last picture. Called after the change, so
+// that a picture that follows the count shows it. Writes of the 68000 side
+// into the video memory count for every window.
+void t_PixelsChanged(uint8_t window);
+uint64_t t_PixelChanges(uint8_t window);
+uint64_t t_AllPixelChanges();
+// The refresh thread: blocks until t_AllPixelChanges differs from seen,
+// t_WakeRefresh is called or timeoutMillis pass.
+void t_WaitForPixelChanges(uint64_t seen, Int timeoutMillis);
+void t_WakeRefresh();
+
 // Video memory from offset on that is about to be overwritten whole (a
 // window's block being cleared): its whole pages are given fresh memory,
 // large pages where the kernel offers them, instead of copies of the 0xFF

@@ -165,6 +165,7 @@ void t_WindowVisible(Int n, bool visible) {
     t_Window& w = recordOf(n);
     w.Visible = visible;
     if (!visible) w.UpdateDuration = 0;
+    t_PixelsChanged(static_cast<uint8_t>(n));
   }
 }
 

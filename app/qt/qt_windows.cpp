@@ -19,6 +19,7 @@
 
 #include "app/qt/qt_keys.h"
 #include "app/qt/qt_platform.h"
+#include "terminal/window.h"
 #include "util/clock.h"
 
 namespace {
@@ -76,9 +77,14 @@ QtView::QtView(uint8_t number, QWidget* parent) : QWidget(parent), number_(numbe
 
 void QtView::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (!t_ViewImageInto(number_, picture_, t_PixelOrder::Native32)) {
-    painter.fillRect(rect(), palette().color(QPalette::Window));
-    return;
+  const uint64_t changes = t_PixelChanges(number_);  // before the picture: a change during it paints again
+  if (pictured_ != changes) {
+    pictured_.reset();
+    if (!t_ViewImageInto(number_, picture_, t_PixelOrder::Native32)) {
+      painter.fillRect(rect(), palette().color(QPalette::Window));
+      return;
+    }
+    pictured_ = changes;
   }
   const QImage image(picture_.Pixels.data(), static_cast<int>(picture_.Width), static_cast<int>(picture_.Height),
                      static_cast<qsizetype>(picture_.Width * 4), QImage::Format_RGB32);

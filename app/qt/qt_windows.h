@@ -4,6 +4,7 @@
 // of the side windows.
 #include <QWidget>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ class QtView : public QWidget {
   uint8_t number_;
   Int modifiers_ = 0;  // the modifier word as the modifier keys left it
   t_Image picture_;    // kept between redraws: no allocation per frame
+  // The window's t_PixelChanges when picture_ was made; an expose or a
+  // resize with nothing changed draws picture_ again without making it.
+  std::optional<uint64_t> pictured_;
 };
 
 // A window of the program. Its platform frame has y growing upwards and

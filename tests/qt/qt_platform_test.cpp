@@ -33,6 +33,7 @@
 #include "selector/selector.h"
 #include "terminal/events.h"
 #include "terminal/output.h"
+#include "terminal/window.h"
 #include "terminal/windows.h"
 #include "tests/qt/qt_fixture.h"
 #include "tests/support/capture.h"
@@ -123,11 +124,18 @@ TEST(QtView, DrawingAtOnceKeepsTheVerticalBlankOfWindowZero) {
   }
   QWidget* top = platform.window(0);
   ASSERT_TRUE(processEventsUntil([&] { return top->windowHandle() && top->windowHandle()->isExposed(); }));
+  platform.displayNow(platform.viewOf(0));
+  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  t_PixelsChanged(0);
   const Int before = w.UpdateFinished;
+  platform.displayNow(platform.viewOf(0));
+  const Int pictured = w.UpdateFinished;
+  EXPECT_GT(pictured, before);   // the view made a picture
+  EXPECT_TRUE(w.VerticalBlank);  // and handed the refresh thread its turn back
+  // Nothing changed since: the view draws the picture it has.
   std::this_thread::sleep_for(std::chrono::milliseconds(2));
   platform.displayNow(platform.viewOf(0));
-  EXPECT_GT(w.UpdateFinished, before);  // the view made a picture
-  EXPECT_TRUE(w.VerticalBlank);         // and handed the refresh thread its turn back
+  EXPECT_EQ(w.UpdateFinished, pictured);
   DiagCapture quiet;
   t_WindowVisible(0, false);
 }

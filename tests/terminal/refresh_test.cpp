@@ -5,13 +5,16 @@
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <ctime>
 #include <string>
 #include <thread>
 
 #include "app/headless/headless_platform.h"
+#include "terminal/glyph.h"
 #include "terminal/init.h"
+#include "terminal/output.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
@@ -28,9 +31,15 @@ std::string currentThreadName() {
   return name;
 }
 
+void changeEveryWindow() {
+  for (uint8_t n = 0; n < 8; ++n) t_PixelsChanged(n);
+}
+
 // Time that moves only when the refresh thread sleeps. It ends the thread
 // (clears t_AutoUpdateRunning) when its time reaches stopAt or at the
-// stopAfterReads-th reading of the absolute time.
+// stopAfterReads-th reading of the absolute time. Unless changing is
+// cleared, every window's picture changes whenever the clock is read or
+// slept on.
 class FakeClock : public u_Clock {
  public:
   explicit FakeClock(Int start) : now(start) {}
@@ -38,6 +47,7 @@ class FakeClock : public u_Clock {
     const long read = ++reads;
     if (read == 1) threadName = currentThreadName();
     if (read == stopAfterReads) t_AutoUpdateRunning = false;
+    if (changing) changeEveryWindow();
     return now;
   }
   Int micros() override { return now * 1000; }
@@ -45,6 +55,7 @@ class FakeClock : public u_Clock {
     ++sleeps;
     now += milliseconds;
     if (now >= stopAt) t_AutoUpdateRunning = false;
+    if (changing) changeEveryWindow();
   }
 
   std::atomic<Int> now;
@@ -52,6 +63,7 @@ class FakeClock : public u_Clock {
   std::atomic<long> stopAfterReads{-1};
   std::atomic<long> reads{0};
   std::atomic<long> sleeps{0};
+  bool changing = true;
   std::string threadName;  // of the first reader; read after it has ended
 };
 
@@ -85,6 +97,7 @@ class RefreshTest : public testing::Test {
     // Someone asks first, so that the refresh thread's number is 3 or more and it is named.
     std::thread([] { t_ThreadNumber(); }).join();
     u_SetClock(&clock);
+    changeEveryWindow();
     std::thread refresh(t_WindowAutoUpdateProcess);
     refresh.join();
     u_SetClock(nullptr);
@@ -175,19 +188,101 @@ TEST_F(RefreshTest, OnePassServesWhatIsDue) {
     before[n] = redraws(n);
   }
   FakeClock clock(kT0);
+  clock.changing = false;
   u_SetClock(&clock);
   DiagCapture diag;
+  changeEveryWindow();
   EXPECT_EQ(t_WindowAutoUpdatePass(), 3);
   for (int n = 0; n < 8; ++n) {
     EXPECT_EQ(redraws(n) - before[n], rows[n].served ? 1 : 0) << n;
     EXPECT_EQ(t_Windows[static_cast<size_t>(n)].UpdateStarted, rows[n].served ? kT0 : kT0 - rows[n].startedAgo) << n;
   }
   // Again at the same time: only the windows with a zero interval.
+  changeEveryWindow();
   EXPECT_EQ(t_WindowAutoUpdatePass(), 2);
   EXPECT_EQ(redraws(2) - before[2], 2);
   EXPECT_EQ(redraws(4) - before[4], 2);
   EXPECT_EQ(redraws(0) - before[0], 1);
+  // A picture that did not change since the last one is not made again.
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 0);
+  t_PixelsChanged(2);
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 1);
+  EXPECT_EQ(redraws(2) - before[2], 3);
+  EXPECT_EQ(redraws(4) - before[4], 2);
   EXPECT_EQ(diag.text(), "");
+}
+
+// Text printed while the pixels are held changes no pixel, yet the picture
+// is asked for, so that the held lines are drawn for it.
+TEST_F(RefreshTest, HeldTextAsksForAPicture) {
+  t_Window& w = t_Windows[1];
+  w.AutoUpdate = true;
+  w.RefreshRate = 0;
+  ASSERT_TRUE(t_HoldPixels(1));
+  t_PixelsChanged(1);
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 1);
+  t_DrawHeldPixels(1);
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 0);
+
+  const long before = redraws(1);
+  t_Print(1, "held");
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 1);
+  t_ServePictureWish(1);  // the program thread draws the held line
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 1);
+  EXPECT_EQ(t_WindowAutoUpdatePass(), 0);
+  EXPECT_EQ(redraws(1) - before, 2);
+  t_ReleasePixels(1);
+}
+
+// Real time, counting the thread's sleeps.
+class CountingClock : public u_Clock {
+ public:
+  Int absoluteMillis() override {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() - 978307200000;
+  }
+  Int micros() override {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+  }
+  void sleepMillis(Int milliseconds) override {
+    ++sleeps;
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+  }
+  std::atomic<long> sleeps{0};
+};
+
+// Waits, at most a few seconds, until window's view was asked to redraw more
+// than count times.
+bool redrawnPast(int window, long count) {
+  for (int i = 0; i < 5000 && redraws(window) <= count; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return redraws(window) > count;
+}
+
+TEST_F(RefreshTest, AnIdleThreadWaitsForAChange) {
+  t_Window& w = t_Windows[1];
+  w.AutoUpdate = true;
+  w.RefreshRate = 0;
+  CountingClock clock;
+  u_SetClock(&clock);
+  DiagCapture quiet;
+  t_PixelsChanged(1);
+  const long first = redraws(1);
+  std::thread refresh(t_WindowAutoUpdateProcess);
+  ASSERT_TRUE(redrawnPast(1, first));
+
+  // Nothing changes: the thread neither pictures nor wakes to poll.
+  const long pictured = redraws(1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(redraws(1), pictured);
+  EXPECT_EQ(clock.sleeps, 0);
+
+  t_Print(1, "x");
+  EXPECT_TRUE(redrawnPast(1, pictured));
+  t_AutoUpdateRunning = false;
+  t_WakeRefresh();
+  refresh.join();
+  u_SetClock(nullptr);
 }
 
 TEST_F(RefreshTest, AMissingViewIsReportedAndNotServed) {
@@ -198,9 +293,12 @@ TEST_F(RefreshTest, AMissingViewIsReportedAndNotServed) {
   u_SetClock(&clock);
   app_HeadlessPlatform().disconnectView(5, true);
   DiagCapture diag;
+  t_PixelsChanged(5);
   const Int served = t_WindowAutoUpdatePass();
+  const Int again = t_WindowAutoUpdatePass();  // reported once, not on every pass
   app_HeadlessPlatform().disconnectView(5, false);
   EXPECT_EQ(served, 0);
+  EXPECT_EQ(again, 0);
   EXPECT_EQ(diag.text(), "t_WindowAutoUpdateProcess: Window #5 view is nil, resource undefined.\n");
   EXPECT_EQ(w.UpdateStarted, 0);
 }
