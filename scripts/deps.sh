@@ -12,6 +12,7 @@ packages=(
   libsndfile1-dev libpulse-dev
   desktop-file-utils shared-mime-info
   xvfb xdotool openbox python3
+  xxd
 )
 
 missing=()
