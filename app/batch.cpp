@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -168,13 +170,22 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   const SelectorAnswers answers(in);
   WindowMirror mirror(window);
   std::string text;
+  // The errno of the first failed write to out. The stream is buffered, so a
+  // failure shows whenever a buffer goes out; from then on nothing written
+  // can be seen, and the command and the run stop.
+  int failure = 0;
+  const auto outputFine = [&] {
+    if (failure == 0 && std::ferror(out)) failure = errno != 0 ? errno : EIO;
+    return failure == 0;
+  };
   // A command's output goes to standard output piece by piece as it is made.
   const auto write = [&](const Bytes& piece) {
     text.clear();
     app_BatchTextInto(text, piece);
     std::fwrite(text.data(), 1, text.size(), out);
+    const bool fine = outputFine();
     mirror.add(piece);
-    return true;
+    return fine;
   };
   cpu_MonitorOutputSink = write;
   std::string line;
@@ -185,15 +196,22 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
     cpu_Monitor(u_StringToBytes(line));
     write(cpu_MonitorOutput);
     std::fputc('\n', out);
+    const bool fine = outputFine();  // before anything else can change errno
     mirror.show();
     // Diagnostics of a line come out with it, so that a reader of both
     // streams sees them in step.
     std::fflush(stderr);
     quit = line == "q" || line == "Q";
+    if (!fine) break;
   }
   cpu_MonitorOutputSink = nullptr;
   if (!quit) t_Print(window, std::string(":"));
   t_ReleasePixels(window);
-  std::fflush(out);
-  return 0;
+  if (std::fflush(out) != 0 && failure == 0) failure = errno;
+  outputFine();
+  // A reader that closed the pipe (`| head`) has all it wanted: no failure
+  // of the run, and no noise.
+  if (failure == 0 || failure == EPIPE) return 0;
+  std::fprintf(stderr, "quorvel: cannot write standard output: %s\n", std::strerror(failure));
+  return 1;
 }

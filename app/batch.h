@@ -8,8 +8,9 @@
 
 #include "util/types.h"
 
-// Runs until end of input or a line that is just "q" or "Q". Answers the
-// exit status.
+// Runs until end of input, a line that is just "q" or "Q", or a failed write
+// to out. Answers the exit status: 0, or 1 (with a line on standard error)
+// when out could not be written; a closed pipe ends the run quietly with 0.
 int app_RunBatch(std::istream& in, std::FILE* out);
 
 // The output of one line as text: 13 becomes a line end, the display

@@ -1,4 +1,5 @@
 // quorvel: the 68000/68010 machine-code monitor.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -31,6 +32,9 @@ int usageError(const std::string& argument) {
 }
 
 int runBatch(const std::string& script, const std::string& screenshot) {
+  // A reader that goes away shows as EPIPE on the next write, which ends the
+  // run quietly, rather than as a signal that kills it.
+  std::signal(SIGPIPE, SIG_IGN);
   // Large buffers: a long dump goes out in big writes, diagnostics once a line.
   static char outBuffer[1 << 20], errBuffer[1 << 16];
   std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -32,31 +33,98 @@ std::string describe(int code) { return std::error_code(code, std::generic_categ
 // A path with a NUL in it would silently name a shorter path.
 bool badPath(const std::string& path) { return path.find('\0') != std::string::npos; }
 
-// Creates or truncates the file and writes the bytes in place.
-// Answers 0 or an errno code.
-int writeWhole(const std::string& path, const char* data, size_t size) {
-  if (badPath(path)) return EINVAL;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errno;
-  int code = 0;
+// Writes all the bytes to fd. Answers 0 or an errno code.
+int writeAll(int fd, const char* data, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::write(fd, data + done, size - done);
     if (n < 0) {
       if (errno == EINTR) continue;
-      code = errno;
-      break;
+      return errno;
     }
-    if (n == 0) {  // no progress: stop rather than spin
-      code = EIO;
-      break;
-    }
+    if (n == 0) return EIO;  // no progress: stop rather than spin
     done += static_cast<size_t>(n);
   }
-  // Some file systems report a failed write only at close; close is not
-  // retried after EINTR on Linux, the descriptor is gone either way.
+  return 0;
+}
+
+// Closes fd, keeping the first failure. Some file systems report a failed
+// write only at close; close is not retried after EINTR on Linux, the
+// descriptor is gone either way.
+int closeKeeping(int fd, int code) {
   if (::close(fd) != 0 && code == 0 && errno != EINTR) code = errno;
   return code;
+}
+
+// Creates or truncates the file and writes the bytes in place.
+int writeInPlace(const std::string& path, const char* data, size_t size) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  return closeKeeping(fd, writeAll(fd, data, size));
+}
+
+// Failures that mean the folder takes no new entry from us while the file
+// itself may still be writable.
+bool folderRefuses(int code) { return code == EACCES || code == EPERM || code == EROFS; }
+
+// A new, empty file beside path, created as a plain create would create the
+// target (mode 0666 less the umask). Answers its descriptor, or -1 with errno set.
+int createBeside(const std::string& path, std::string& tempPath) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  // Cut so that the name with its affixes stays within NAME_MAX.
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  static std::atomic<unsigned> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    tempPath = folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(serial++) + ".tmp";
+    const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// Writes the whole file so that the old contents stay until the new ones
+// are complete: into a new file beside it, flushed to the disk, then renamed
+// over it with the old file's owner and permissions. Where the folder takes
+// no new file, or the target is no regular file (a device, a FIFO), it is
+// written in place. Answers 0 or an errno code.
+int writeWhole(const std::string& path, const char* data, size_t size) {
+  if (badPath(path)) return EINVAL;
+  // A link is kept a link: its target is the file replaced.
+  std::string target = path;
+  struct stat old {};
+  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (exists) {
+    if (!S_ISREG(old.st_mode)) return writeInPlace(path, data, size);
+    struct stat link {};
+    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+      std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+      if (!real) return writeInPlace(path, data, size);
+      target = real.get();
+    }
+    // A file we may not write stays as it is, though the folder would let us replace it.
+    if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+  }
+  std::string temp;
+  const int fd = createBeside(target, temp);
+  if (fd < 0) return folderRefuses(errno) ? writeInPlace(path, data, size) : errno;
+  if (exists) {
+    // Owner first: a change of owner clears the set-id bits that chmod restores.
+    // Only root may give a file away; the group stays ours where we may not set it.
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    ::fchmod(fd, old.st_mode & 07777);
+  }
+  int code = writeAll(fd, data, size);
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  code = closeKeeping(fd, code);
+  if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0) code = errno;
+  if (code != 0) {
+    ::unlink(temp.c_str());
+    // A sticky folder lets us create a file but not replace another user's.
+    return folderRefuses(code) && exists ? writeInPlace(path, data, size) : code;
+  }
+  return 0;
 }
 
 // An open file for reading and the size it had when it was opened.

@@ -33,7 +33,9 @@ void cpu_InitFileTable();
 extern std::string f_LastTextEncoding;
 
 // Each access operation reports a failure as one diagnostic line and answers
-// a neutral value; none throws. Writing is in place, not atomic.
+// a neutral value; none throws. Writing replaces a file only once the new
+// contents are wholly on the disk, so a failed write leaves the old file; it
+// writes in place only where the folder takes no new file.
 
 // Writes text as UTF-8. Answers 0, or the errno-style code of the failure.
 Int setstringtofile(const std::string& path, const std::string& text);

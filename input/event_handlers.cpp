@@ -150,9 +150,11 @@ std::string decimal(double v) {
 }
 
 void callMouseHandler() {
-  u_RunAsync([] {
+  // The handler of the moment of the click, taken here: a thread that read
+  // the global later would race with a program that replaces it.
+  u_RunAsync([handler = t_MouseHandler] {
     if (t_ThreadNumber() >= 3) t_NameThread("t_EventMouse");
-    t_MouseHandler();
+    handler();
   });
   u_Diag("t_MouseEventHandler: Calling program mouse handler asynchronously.");
 }

@@ -387,6 +387,7 @@ Int escapedScalarAt(const std::string& text, size_t i) {
 }
 
 // The text's user-perceived characters in order.
+// Hands each character (grapheme cluster) of text to visit until it answers false.
 template <class Visit>
 void forEachCharacter(const std::string& text, Visit visit) {
   UErrorCode status = U_ZERO_ERROR;
@@ -398,7 +399,7 @@ void forEachCharacter(const std::string& text, Visit visit) {
     // UTF-8 text makes the boundaries byte offsets.
     int32_t start = it->first();
     for (int32_t end = it->next(); end != icu::BreakIterator::DONE; start = end, end = it->next())
-      visit(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)));
+      if (!visit(text.substr(static_cast<size_t>(start), static_cast<size_t>(end - start)))) break;
   }
   utext_close(&utext);
 }
@@ -535,7 +536,18 @@ std::string t_InputToPasteboard(const std::string& text) {
 }
 
 void t_PostKeyString(const std::string& text) {
-  forEachCharacter(text, [](const std::string& character) {
+  // Typed all at once, a pasted megabyte would hold a hundred times its size
+  // in waiting events: the queue takes no more than t_PostedKeysMax, the
+  // rest is dropped and the bell says so.
+  const size_t waiting = t_KeyQueue.size();
+  size_t room = waiting < t_PostedKeysMax ? t_PostedKeysMax - waiting : 0;
+  bool cut = false;
+  forEachCharacter(text, [&](const std::string& character) {
+    if (room == 0) {
+      cut = true;
+      return false;
+    }
+    --room;
     t_Event event;
     event.Kind = 1;
     event.Index = 0;
@@ -544,5 +556,7 @@ void t_PostKeyString(const std::string& text) {
     event.Window = 1;
     event.Time = u_AbsoluteMillis();
     t_KeyQueue.append(std::move(event));
+    return true;
   });
+  if (cut) u_Beep();
 }

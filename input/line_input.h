@@ -1,6 +1,7 @@
 #pragma once
 // The two line editors: the monitor's command-line reader and the field
 // editor whose state lives in the window record's Input fields.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,5 +31,7 @@ std::string t_PasteboardToInput(const std::string& text);
 // Field text to pasteboard text: each ESC hhhh GS becomes the character U+hhhh.
 std::string t_InputToPasteboard(const std::string& text);
 // Appends one key event per character of text to the key queue, as if typed
-// into window 1.
+// into window 1, while the queue holds fewer than t_PostedKeysMax events;
+// beeps when it drops the rest.
 void t_PostKeyString(const std::string& text);
+inline constexpr size_t t_PostedKeysMax = size_t{1} << 16;

@@ -262,9 +262,11 @@ void t_MenuEventHandler(const t_MenuItemDescription& item) {
   }
   t_MenuQueue.append(std::move(event));
   if (!programHandles) return;
-  u_RunAsync([] {
+  // The handler of the moment of the choice, taken on this thread (as the
+  // mouse handler is).
+  u_RunAsync([handler = t_MenuHandler] {
     if (t_ThreadNumber() >= 3) t_NameThread("t_EventMenu");
-    t_MenuHandler();
+    handler();
   });
 }
 

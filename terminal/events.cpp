@@ -52,9 +52,11 @@ void t_PostFileEvent(const std::string& path, Int index) {
   event.Value = u_FileExists(path);
   event.Time = u_AbsoluteMillis();
   t_FileEventQueue.append(std::move(event));
-  u_RunAsync([] {
+  // The handler of the moment the file came, taken on this thread (as the
+  // mouse handler is).
+  u_RunAsync([handler = t_FileEventHandler] {
     if (t_ThreadNumber() >= 3) t_NameThread("t_StartEventFile");
-    t_FileEventHandler();
+    handler();
   });
 }
 

@@ -254,7 +254,11 @@ void t_Header(uint8_t window, const std::string& left, const std::string& right)
 }
 
 void t_TitleBar(uint8_t window, const std::string& title, Int width) {
-  const std::string framed = " " + u_Left(title, width > 4 ? width - 4 : 0) + " ";
+  // Appended in order: GCC 12 at -O3 warns falsely (-Wrestrict) about the
+  // insert at the front that `" " + std::string&&` makes.
+  std::string framed(1, ' ');
+  framed += u_Left(title, width > 4 ? width - 4 : 0);
+  framed += ' ';
   const Int rest = width - u_Length(framed);
   const Int leftFill = (rest - 2) / 2;
   const Int rightFill = rest - 2 - leftFill;

@@ -84,9 +84,11 @@ class HeadlessPlatform : public Platform {
   HeadlessView& view(int n) { return views_[static_cast<size_t>(n)]; }
   HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - 8)]; }
   // Removes a view, as an unconnected outlet would be (tests).
-  void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)] = disconnected; }
+  void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)].store(disconnected); }
   // Removes the text view of side window 8, 9 or 10 (tests).
-  void disconnectTextView(int n, bool disconnected) { textViewMissing_[static_cast<size_t>(n - 8)] = disconnected; }
+  void disconnectTextView(int n, bool disconnected) {
+    textViewMissing_[static_cast<size_t>(n - 8)].store(disconnected);
+  }
   // Adds a menu with these items at the end of the bar (tests).
   void addMenu(const std::string& title, std::vector<std::string> items);
 
@@ -95,11 +97,12 @@ class HeadlessPlatform : public Platform {
   std::recursive_mutex ui_;
   std::array<HeadlessWindow, 13> windows_;
   std::array<HeadlessView, 8> views_;
-  std::array<bool, 8> viewMissing_{};
+  // Set by a test while the refresh thread asks for views.
+  std::array<std::atomic<bool>, 8> viewMissing_{};
   std::string pasteboard_;
   std::string panelAnswer_;
   std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
-  std::array<bool, 3> textViewMissing_{};
+  std::array<std::atomic<bool>, 3> textViewMissing_{};
   // The menu bar: each menu's title and its items' titles, in order.
   std::vector<std::pair<std::string, std::vector<std::string>>> menus_;
 };

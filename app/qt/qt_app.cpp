@@ -1,6 +1,7 @@
 #include "app/qt/qt_app.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QImage>
 #include <QProxyStyle>
 #include <QSystemTrayIcon>
@@ -13,6 +14,7 @@
 #include "app/qt/qt_instance.h"
 #include "app/qt/qt_platform.h"
 #include "app/qt/qt_tray.h"
+#include "files/file_access.h"
 #include "terminal/window.h"
 #include "terminal/windows.h"
 #include "util/diag.h"
@@ -99,7 +101,13 @@ bool app_SavePng(const t_Image& image, const std::string& path) {
   }
   const QImage wrapped(native->Pixels.data(), static_cast<int>(width), static_cast<int>(height),
                        static_cast<qsizetype>(width * 4), QImage::Format_RGB32);
-  return wrapped.save(QString::fromStdString(path), "PNG");
+  // Encoded whole first, then saved as every file is: the old picture stays
+  // until the new one is complete.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !wrapped.save(&buffer, "PNG")) return false;
+  const auto* data = reinterpret_cast<const uint8_t*>(png.constData());
+  return setbinarytofile(path, Bytes(data, data + png.size())) == 0;
 }
 
 extern "C" const app_DesktopEntries* quorvel_DesktopEntries() {

@@ -238,17 +238,32 @@ void QtPlatform::runOnUi(const std::function<void()>& work) {
     auto finisher = std::make_shared<Finisher>(handover);
     std::shared_lock<std::shared_mutex> hold(postLock_);
     if (!receiver_) return;
+    markHandover();
     QMetaObject::invokeMethod(
-        receiver_, [finisher, &work] { work(); }, Qt::QueuedConnection);
+        receiver_,
+        [this, finisher, &work] {
+          markHandover();
+          work();
+        },
+        Qt::QueuedConnection);
   }
   std::unique_lock<std::mutex> wait(handover->lock);
   handover->done.wait(wait, [&] { return handover->finished; });
 }
 
+void QtPlatform::markHandover() { std::lock_guard<std::mutex> hold(handoverOrder_); }
+
 void QtPlatform::runOnUiLater(std::function<void()> work) {
   std::shared_lock<std::shared_mutex> hold(postLock_);
   if (!receiver_) return;
-  QMetaObject::invokeMethod(receiver_, std::move(work), Qt::QueuedConnection);
+  markHandover();
+  QMetaObject::invokeMethod(
+      receiver_,
+      [this, work = std::move(work)] {
+        markHandover();
+        work();
+      },
+      Qt::QueuedConnection);
 }
 
 void QtPlatform::shutDown() {

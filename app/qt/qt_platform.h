@@ -98,6 +98,11 @@ class QtPlatform : public Platform {
   std::atomic<bool> alive_{true};
   // Held shared while a hand-over is posted, exclusively while shutting down.
   std::shared_mutex postLock_;
+  // Qt's event queue hands a call to the UI thread through futexes that
+  // ThreadSanitizer cannot see: taking this lock on both sides shows it the
+  // order the queue keeps (what the caller wrote before is seen by the call).
+  std::mutex handoverOrder_;
+  void markHandover();
   QObject* receiver_ = nullptr;  // the hand-overs' target on the UI thread
   QObject* actionOwner_ = nullptr;
   QObject* quitWatcher_ = nullptr;

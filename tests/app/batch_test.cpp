@@ -174,6 +174,49 @@ TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
   }
 }
 
+// Where standard output goes wrong. Each script dumps far more than one
+// buffer of output and then saves a file: if the run went on after the
+// failure, the file would be there.
+TEST_F(BatchFiles, FailedStandardOutputEndsTheRun) {
+  struct Case {
+    const char* what;
+    const char* script;
+    const char* shell;  // $Q runs the program on script.txt, standard error into err.txt
+    int status;
+    const char* error;  // the program's line on standard error; "" for none
+  };
+  const char* kLongThenSave = "0.fffff\n1000.100fw\nsaved\n";
+  const Case cases[] = {
+      {"full device, little output", "1+1\n", "$Q >/dev/full; exit $?", 1,
+       "quorvel: cannot write standard output: No space left on device\n"},
+      {"full device, long output", kLongThenSave, "$Q >/dev/full; exit $?", 1,
+       "quorvel: cannot write standard output: No space left on device\n"},
+      {"reader closes the pipe", kLongThenSave, "$Q | head -c 100 >/dev/null; exit ${PIPESTATUS[0]}", 0, ""},
+  };
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(dir_ / "saved.bin");
+    std::ofstream(dir_ / "script.txt", std::ios::binary) << c.script;
+    std::string shell = c.shell;
+    shell.replace(shell.find("$Q"), 2, "'" + std::string(exe) + "' --batch script.txt 2>err.txt");
+    std::ofstream(dir_ / "run.sh") << "cd '" << dir_.string() << "'\n" << shell << "\n";
+    const int status = std::system(("bash '" + (dir_ / "run.sh").string() + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    // Among the diagnostics, the program's own complaint, once at most.
+    const std::string error = read("err.txt");
+    if (c.error[0]) {
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+    size_t complaints = 0;
+    for (size_t at = error.find("quorvel:"); at != std::string::npos; at = error.find("quorvel:", at + 1)) ++complaints;
+    EXPECT_EQ(complaints, c.error[0] ? 1u : 0u) << error;
+    EXPECT_FALSE(exists("saved.bin"));
+  }
+}
+
 TEST(BatchText, ControlBytesActOrVanish) {
   const Bytes output = {13, 'A', 7, 12, 14, 15, 17, 0xE4, 0x7F, 13};
   EXPECT_EQ(app_BatchText(output), "\nA\u00e4\x7f\n");

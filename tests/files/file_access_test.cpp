@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cerrno>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <string_view>
@@ -102,6 +107,144 @@ TEST_F(FileAccess, TextWithNulBytesIsWrittenWhole) {
   ASSERT_EQ(setstringtofile(path("n.txt"), text), 0);
   EXPECT_EQ(readRaw(path("n.txt")), text);
   EXPECT_EQ(diag.text(), "");
+}
+
+// Runs body in a forked child and answers its exit status (-1 when it did
+// not exit), so that limits and identities set there stay there.
+int inChild(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) _exit(body());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+using Writer = Int (*)(const std::string&, const std::string&);
+Int writeText(const std::string& at, const std::string& text) { return setstringtofile(at, text); }
+Int writeBinary(const std::string& at, const std::string& text) { return setbinarytofile(at, bytes(text)); }
+struct WriterCase {
+  const char* operation;
+  Writer write;
+};
+constexpr WriterCase kWriters[] = {{"setstringtofile", writeText}, {"setbinarytofile", writeBinary}};
+
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  return names;
+}
+
+TEST_F(FileAccess, WriteThatRunsOutOfSpaceLeavesTheOldFile) {
+  const std::string large(64 * 1024, 'n');
+  for (const WriterCase& writer : kWriters) {
+    for (const bool existed : {true, false}) {
+      SCOPED_TRACE(std::string(writer.operation) + (existed ? " over an old file" : " of a new file"));
+      const std::string target = path("saved");
+      fs::remove(target);
+      if (existed) writeRaw(target, "old contents");
+      // The file size limit stands in for a full disk: past it, write fails with EFBIG.
+      const int status = inChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+        DiagCapture diag;
+        if (writer.write(target, large) != EFBIG) return 3;
+        return diag.text() == errorLine(writer.operation, EFBIG) ? 0 : 4;
+      });
+      EXPECT_EQ(status, 0);
+      if (existed) {
+        EXPECT_EQ(readRaw(target), "old contents");
+        EXPECT_EQ(namesIn(dir()), std::vector<std::string>{"saved"});
+      } else {
+        EXPECT_EQ(namesIn(dir()), std::vector<std::string>{});
+      }
+    }
+  }
+}
+
+TEST_F(FileAccess, SavingKeepsTheFilesPermissions) {
+  struct Case {
+    mode_t before;  // 0: no file before
+    mode_t mask;
+    mode_t after;
+  };
+  const Case cases[] = {
+      {0600, 022, 0600}, {0640, 077, 0640}, {0755, 022, 0755}, {04750, 022, 04750},
+      {0, 022, 0644},    {0, 077, 0600},    {0, 0, 0666},
+  };
+  DiagCapture diag;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::oct << "before " << c.before << ", umask " << c.mask);
+    const std::string target = path("kept");
+    fs::remove(target);
+    if (c.before != 0) {
+      writeRaw(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), c.before), 0);
+    }
+    const mode_t previous = umask(c.mask);
+    const Int code = setbinarytofile(target, bytes("new"));
+    umask(previous);
+    ASSERT_EQ(code, 0);
+    struct stat after {};
+    ASSERT_EQ(stat(target.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode & 07777, c.after);
+    EXPECT_EQ(readRaw(target), "new");
+  }
+  EXPECT_EQ(diag.text(), "");
+}
+
+TEST_F(FileAccess, SavingThroughALinkReplacesTheFileItNames) {
+  writeRaw(path("real"), "old");
+  fs::create_symlink("real", path("link"));
+  DiagCapture diag;
+  ASSERT_EQ(setstringtofile(path("link"), "new"), 0);
+  EXPECT_TRUE(fs::is_symlink(path("link")));
+  EXPECT_EQ(readRaw(path("real")), "new");
+  EXPECT_EQ(diag.text(), "");
+}
+
+// Another user's view of the test's folder: root's rights would let a save
+// make files anywhere, so the child takes the identity of "nobody".
+TEST_F(FileAccess, FolderThatTakesNoNewFileIsWrittenInPlace) {
+  struct Case {
+    const char* what;
+    mode_t folderMode, fileMode;  // fileMode 0: no file there
+    int code;
+    const char* contents;  // of the file afterwards; nullptr: none there
+  };
+  const Case cases[] = {
+      {"writable file, closed folder", 0555, 0666, 0, "new"},
+      {"new file, closed folder", 0555, 0, EACCES, nullptr},
+      {"read-only file, open folder", 0777, 0444, EACCES, "old"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string folder = path(c.what);
+    fs::create_directory(folder);
+    const std::string target = folder + "/file";
+    if (c.fileMode != 0) {
+      writeRaw(target, "old");
+      ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+    }
+    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+    const int status = inChild([&] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+      for (const WriterCase& writer : kWriters) {
+        DiagCapture diag;
+        if (writer.write(target, "new") != c.code) return 3;
+        if (diag.text() != (c.code == 0 ? "" : errorLine(writer.operation, c.code))) return 4;
+      }
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+    chmod(folder.c_str(), 0755);
+    if (c.contents) {
+      EXPECT_EQ(readRaw(target), c.contents);
+      EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
+    } else {
+      EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    }
+  }
 }
 
 // ---------------------------------------------------------------- binary

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -661,6 +662,38 @@ TEST(PostKeyString, OneKeyEventPerCharacter) {
                  k.FunctionKeyPressed);
   }
   EXPECT_FALSE(t_KeyAvailable.load());
+}
+
+
+TEST(PostKeyString, QueueTakesNoMoreThanItsBound) {
+  struct Case {
+    size_t waiting;  // keys already queued
+    size_t pasted;
+    bool beeps;
+  };
+  constexpr size_t kMax = t_PostedKeysMax;
+  const Case cases[] = {
+      {0, kMax, false}, {0, kMax + 1, true}, {10, kMax - 10, false}, {10, kMax, true}, {kMax, 1, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.waiting << " waiting, " << c.pasted << " pasted");
+    t_KeyQueue.clear();
+    t_Event typed;
+    typed.Description = "w";
+    for (size_t i = 0; i < c.waiting; ++i) t_KeyQueue.append(typed);
+    const long beeps = testBeepCount();
+    // Digits in turn, so that the last one queued tells how far the paste got.
+    std::string text;
+    for (size_t i = 0; i < c.pasted; ++i) text += static_cast<char>('0' + i % 10);
+    t_PostKeyString(text);
+    EXPECT_EQ(testBeepCount() - beeps, c.beeps ? 1 : 0);
+    const size_t taken = std::min(c.pasted, kMax - c.waiting);
+    EXPECT_EQ(t_KeyQueue.size(), c.waiting + taken);
+    t_Event last;
+    ASSERT_TRUE(t_KeyQueue.newest(last));
+    EXPECT_EQ(last.Description, taken == 0 ? "w" : std::string(1, static_cast<char>('0' + (taken - 1) % 10)));
+  }
+  t_KeyQueue.clear();
 }
 
 }  // namespace
