@@ -535,16 +535,15 @@ class RecordReader {
     }
     cpu_LoadRecord record;
     if (format_ == RecordFormat::Unknown) {
-      format_ = tooLong_                                ? RecordFormat::Neither
-                : cpu_ParseSRecord(line_, record)       ? RecordFormat::SRecord
-                : cpu_ParseIntelHex(line_, record)      ? RecordFormat::IntelHex
-                                                        : RecordFormat::Neither;
-      if (format_ == RecordFormat::Neither) {
+      for (const RecordFormat format : {RecordFormat::SRecord, RecordFormat::IntelHex}) {
+        if (format_ == RecordFormat::Unknown && parse(format, record)) format_ = format;
+      }
+      if (format_ == RecordFormat::Unknown) {
+        format_ = RecordFormat::Neither;
         done_ = true;
         return;
       }
-    } else if (tooLong_ || !(format_ == RecordFormat::SRecord ? cpu_ParseSRecord(line_, record)
-                                                              : cpu_ParseIntelHex(line_, record))) {
+    } else if (!parse(format_, record)) {
       stopped_ = true;
       done_ = true;
       return;
@@ -570,6 +569,11 @@ class RecordReader {
     }
     // What follows the end record is not read.
     if (record.Last) done_ = true;
+  }
+
+  bool parse(RecordFormat format, cpu_LoadRecord& record) const {
+    if (tooLong_) return false;
+    return format == RecordFormat::SRecord ? cpu_ParseSRecord(line_, record) : cpu_ParseIntelHex(line_, record);
   }
 
   const Placement* placement_;
