@@ -206,7 +206,6 @@ void cpu_MonitorList() {
   // there was one. The listing shows 24-bit addresses, and so the name of the
   // instruction it decodes there.
   auto labelLine = [] {
-    if (cpu_MonitorSymbols.empty()) return false;
     const auto symbol = cpu_MonitorSymbols.find(cpu_MonitorAdr & 0xFFFFFF);
     if (symbol == cpu_MonitorSymbols.end()) return false;
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
