@@ -177,22 +177,22 @@ struct PieceCount {
   bool ended = false;
 };
 
-// Hands the first `limit` bytes of the file to piece(data, size) in
+// Hands the first `limit` bytes from `offset` on to piece(data, size) in
 // consecutive pieces, until the end or until piece answers false. Never more
 // than the size the file was opened with: a file that grows meanwhile is cut
 // there, one that shrinks ends at its new end. Answers 0 or an errno code;
 // delivered counts the bytes handed over, ended tells whether the reading
 // came to the end rather than being stopped by piece.
 template <class Piece>
-int readPieces(const ReadableFile& file, uint64_t limit, Piece piece, PieceCount& count) {
+int readPieces(const ReadableFile& file, uint64_t limit, Piece piece, PieceCount& count, uint64_t offset = 0) {
   count = {};
-  const uint64_t wanted = std::min(limit, file.size);
+  const uint64_t wanted = std::min(limit, file.size - std::min(offset, file.size));
   const auto size = static_cast<size_t>(std::min<uint64_t>(wanted, kPiece));
   const auto buffer = std::make_unique_for_overwrite<char[]>(size);
   while (count.delivered < wanted) {
     size_t got = 0;
     const auto ask = static_cast<size_t>(std::min<uint64_t>(wanted - count.delivered, size));
-    const int code = readAt(file, count.delivered, buffer.get(), ask, got);
+    const int code = readAt(file, offset + count.delivered, buffer.get(), ask, got);
     if (code != 0) return code;
     if (got == 0) break;  // the file shrank
     count.delivered += got;
@@ -474,6 +474,10 @@ std::string getstringfromfile(const std::string& path) {
 }
 
 Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPiece& piece) {
+  return f_ReadBinaryPiecesAt(path, 0, limit, piece);
+}
+
+Int f_ReadBinaryPiecesAt(const std::string& path, uint64_t offset, uint64_t limit, const f_BinaryPiece& piece) {
   ReadableFile file;
   PieceCount count;
   int code = openForReading(path, file);
@@ -481,16 +485,17 @@ Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPi
     code = readPieces(
         file, limit,
         [&piece](const char* data, size_t size) { return piece(reinterpret_cast<const uint8_t*>(data), size); },
-        count);
+        count, offset);
   }
   if (code != 0) {
     u_Diag("getbinaryfromfile: Error #" + describe(code));
-    return static_cast<Int>(count.delivered);
+    return static_cast<Int>(std::min(offset, file.size) + count.delivered);
   }
   (void)::posix_fadvise(file.fd, 0, 0, POSIX_FADV_DONTNEED);
   // The file's length: its size, unless it ended sooner than that.
-  const bool shrank = count.ended && count.delivered < std::min(limit, file.size);
-  return static_cast<Int>(shrank ? count.delivered : file.size);
+  const uint64_t from = std::min(offset, file.size);
+  const bool shrank = count.ended && count.delivered < std::min(limit, file.size - from);
+  return static_cast<Int>(shrank ? from + count.delivered : file.size);
 }
 
 Bytes getbinaryfromfile(const std::string& path) {

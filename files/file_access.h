@@ -62,6 +62,9 @@ bool f_ReadTextPieces(const std::string& path, const f_TextPiece& piece);
 // ended sooner; after a failure, the bytes handed over before it.
 using f_BinaryPiece = std::function<bool(const uint8_t*, size_t)>;
 Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPiece& piece);
+// The same from byte `offset` on: at most `limit` bytes from there. Answers
+// the file's length as above (an offset past the end hands over nothing).
+Int f_ReadBinaryPiecesAt(const std::string& path, uint64_t offset, uint64_t limit, const f_BinaryPiece& piece);
 
 // Seeds the C library's random generator, between its two diagnostic lines.
 void initqxtools();

@@ -1,9 +1,13 @@
 #include <algorithm>
+#include <array>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/file_access.h"
 #include "memory/mmu.h"
+#include "monitor/load_formats.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "selector/selector.h"
@@ -193,6 +197,15 @@ std::string hexTextFile(const std::string& name, Int start, Int count, const std
   return text;
 }
 
+// A load that invalid data stopped: no name and no end, the start kept.
+cpu_LoadResult stoppedLoad(Int start) {
+  u_Diag("cpu_LoadBinary: File has invalid binary data.");
+  cpu_LoadResult result;
+  result.Start = start;
+  result.Entry = start;
+  return result;
+}
+
 // Reads the text of a hex-text file piece by piece, writing its bytes as they
 // come, and never holding more of it than the cpu text.
 class HexTextReader {
@@ -227,19 +240,15 @@ class HexTextReader {
       case Phase::SeekData:
         u_Diag("cpu_LoadBinary: File has no binary data.");
         return {};
-      case Phase::Invalid: {
-        u_Diag("cpu_LoadBinary: File has invalid binary data.");
-        cpu_LoadResult result;
-        result.Start = start_;
-        return result;
-      }
+      case Phase::Invalid:
+        return stoppedLoad(start_);
       case Phase::Data:
         break;
     }
     const Int end = u_WrapAdd(start_, written_ - 1);
     u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start_), false);
     u_Diag(" (File-Default = $" + u_HexMin(fileStart_) + "), End = $" + u_HexMin(end));
-    return {name, start_, end, cpuText_};
+    return {name, start_, end, cpuText_, start_};
   }
 
  private:
@@ -373,10 +382,276 @@ cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, 
   });
   const Int end = u_WrapAdd(start, length - 1);
   u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end));
-  return {name, start, end, ""};
+  return {name, start, end, "", start};
+}
+
+// ------------------------------------------------ images of cross toolchains
+
+// Where the bytes of an image land: at their own addresses, or moved as a
+// whole so that its lowest address lands at a typed start.
+class Placement {
+ public:
+  Placement() = default;
+  Placement(uint64_t lowest, Int start) : moved_(true), lowest_(lowest), start_(start) {}
+
+  // Where the byte of the image at `address` lands; false when that is
+  // beyond the virtual space (never wrapped around to its bottom).
+  bool target(uint64_t address, Int& at) const {
+    uint64_t landing = address;
+    if (moved_) {
+      if (address < lowest_ || !inVirtualSpace(start_)) return false;
+      const uint64_t offset = address - lowest_;
+      if (offset > static_cast<uint64_t>(mmu_topVM - start_)) return false;
+      landing = static_cast<uint64_t>(start_) + offset;
+    }
+    if (landing > static_cast<uint64_t>(mmu_topVM)) return false;
+    at = static_cast<Int>(landing);
+    return true;
+  }
+  // An address of the image as the screen and diagnostics show it once
+  // moved; like the other loaders' ends it may lie beyond the space.
+  Int shown(uint64_t address) const {
+    return moved_ ? u_WrapAdd(start_, static_cast<Int>(address - lowest_)) : static_cast<Int>(address);
+  }
+
+  void write(uint64_t address, const uint8_t* data, size_t size) const {
+    Int at = 0;
+    for (size_t i = 0; i < size; ++i) {
+      if (target(address + i, at)) mmu_SetByte(at, data[i], 1);
+    }
+  }
+
+  // A segment's memory beyond its file part may be as large as the space:
+  // pages that refuse a byte are passed over whole.
+  void fillZeros(uint64_t address, uint64_t count) const {
+    const uint64_t page = uint64_t{1} << mmu_PageBits;
+    Int at = 0;
+    for (uint64_t i = 0; i < count;) {
+      if (!target(address + i, at)) return;  // and so is everything after it
+      if (mmu_SetByte(at, 0, 1) == 0) {
+        ++i;
+      } else {
+        // Kinds and rights belong to whole pages, and a store's end lies
+        // before every later byte of the page: the rest of it refuses too.
+        i += page - (static_cast<uint64_t>(at) & (page - 1));
+      }
+    }
+  }
+
+ private:
+  bool moved_ = false;
+  uint64_t lowest_ = 0;
+  Int start_ = 0;
+};
+
+// The addresses an image covers.
+struct Extent {
+  bool any = false;
+  uint64_t lowest = 0;
+  uint64_t highest = 0;
+
+  void add(uint64_t first, uint64_t count) {
+    if (count == 0) return;
+    const uint64_t last = first + count - 1;
+    lowest = any ? std::min(lowest, first) : first;
+    highest = any ? std::max(highest, last) : last;
+    any = true;
+  }
+  // Moved so that the lowest address lands at requested, if one was typed.
+  Placement placement(Int requested) const { return requested >= 0 && any ? Placement(lowest, requested) : Placement(); }
+};
+
+// The result and diagnostic of an image loaded whole.
+cpu_LoadResult placedLoad(std::string_view kind, const std::string& name, Int requested, const Extent& extent,
+                          std::optional<uint64_t> entry) {
+  const Placement placement = extent.placement(requested);
+  const Int start = requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : 0;
+  const Int end = extent.any ? placement.shown(extent.highest) : u_WrapSub(start, 1);
+  const Int entryAt = entry ? placement.shown(*entry) : start;
+  u_Diag("cpu_LoadBinary: " + std::string(kind) + ", Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end) +
+         ", Entry = $" + u_HexMin(entryAt));
+  return {name, start, end, "", entryAt};
+}
+
+// Where a stopped image load shows its start: the typed one, else the lowest
+// address loaded, else none.
+Int stoppedStart(Int requested, const Extent& extent) {
+  return requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : -1;
+}
+
+enum class RecordFormat { Unknown, SRecord, IntelHex, Neither };
+
+// Follows the lines of an S-record or Intel HEX file piece by piece, and
+// writes the data records through the placement it is given. The first
+// non-empty line tells which of the two the file is, or that it is neither.
+class RecordReader {
+ public:
+  // Takes at most `records` records; writes nothing without a placement.
+  RecordReader(const Placement* placement, size_t records) : placement_(placement), recordLimit_(records) {
+    line_.reserve(kMaxLine);
+  }
+
+  // Answers false once reading may stop.
+  bool take(const uint8_t* data, size_t size) {
+    for (size_t i = 0; i < size && !done_; ++i) {
+      const auto b = static_cast<char>(data[i]);
+      if (b == '\r' || b == '\n') {
+        endLine();
+      } else if (line_.size() < kMaxLine) {
+        line_ += b;
+      } else {
+        tooLong_ = true;
+      }
+    }
+    return !done_;
+  }
+  // The end of the file: a last line needs no line end.
+  void finish() {
+    if (!done_) endLine();
+  }
+
+  RecordFormat format() const { return format_; }
+  bool stopped() const { return stopped_; }
+  size_t records() const { return records_; }
+  const Extent& extent() const { return extent_; }
+  const std::optional<uint64_t>& entry() const { return entry_; }
+
+ private:
+  // The longest record line: Intel HEX with 255 data bytes; longer is no record.
+  static constexpr size_t kMaxLine = 1 + 2 * (5 + 255);
+
+  void endLine() {
+    // Editors leave blanks behind a line; a line of blanks is empty.
+    while (!line_.empty() && (line_.back() == ' ' || line_.back() == '\t')) line_.pop_back();
+    if (!line_.empty() || tooLong_) takeLine();
+    line_.clear();
+    tooLong_ = false;
+  }
+
+  void takeLine() {
+    if (records_ == recordLimit_) {
+      done_ = true;
+      return;
+    }
+    cpu_LoadRecord record;
+    if (format_ == RecordFormat::Unknown) {
+      for (const RecordFormat format : {RecordFormat::SRecord, RecordFormat::IntelHex}) {
+        if (format_ == RecordFormat::Unknown && parse(format, record)) format_ = format;
+      }
+      if (format_ == RecordFormat::Unknown) {
+        format_ = RecordFormat::Neither;
+        done_ = true;
+        return;
+      }
+    } else if (!parse(format_, record)) {
+      stopped_ = true;
+      done_ = true;
+      return;
+    }
+    ++records_;
+    switch (record.RecordKind) {
+      case cpu_LoadRecord::Kind::Data: {
+        // Intel HEX addresses run on past 64K instead of wrapping in their segment.
+        const uint64_t address = base_ + record.Address;
+        extent_.add(address, record.Size);
+        if (placement_ != nullptr) placement_->write(address, record.Data.data(), record.Size);
+        break;
+      }
+      case cpu_LoadRecord::Kind::Base:
+        base_ = record.Address;
+        break;
+      case cpu_LoadRecord::Kind::Entry:
+        entry_ = record.Address;
+        break;
+      case cpu_LoadRecord::Kind::Skip:
+      case cpu_LoadRecord::Kind::End:
+        break;
+    }
+    // What follows the end record is not read.
+    if (record.Last) done_ = true;
+  }
+
+  bool parse(RecordFormat format, cpu_LoadRecord& record) const {
+    if (tooLong_) return false;
+    return format == RecordFormat::SRecord ? cpu_ParseSRecord(line_, record) : cpu_ParseIntelHex(line_, record);
+  }
+
+  const Placement* placement_;
+  const size_t recordLimit_;
+  std::string line_;
+  bool tooLong_ = false;
+  bool done_ = false;
+  RecordFormat format_ = RecordFormat::Unknown;
+  bool stopped_ = false;
+  size_t records_ = 0;
+  uint64_t base_ = 0;
+  Extent extent_;
+  std::optional<uint64_t> entry_;
+};
+
+void readRecords(const std::string& path, RecordReader& reader) {
+  f_ReadBinaryPieces(path, UINT64_MAX, [&reader](const uint8_t* data, size_t size) { return reader.take(data, size); });
+  reader.finish();
+}
+
+// An S-record or Intel HEX file; nothing when the file is neither.
+std::optional<cpu_LoadResult> loadRecordFile(const std::string& path, const std::string& name, Int requested) {
+  // Without a typed start the bytes go where they belong in one reading;
+  // with one, a first reading finds the lowest address the move needs.
+  const Placement inPlace;
+  RecordReader first(requested >= 0 ? nullptr : &inPlace, SIZE_MAX);
+  readRecords(path, first);
+  if (first.format() != RecordFormat::SRecord && first.format() != RecordFormat::IntelHex) return std::nullopt;
+  const Extent& extent = first.extent();
+  if (requested >= 0 && extent.any) {
+    const Placement moved = extent.placement(requested);
+    RecordReader second(&moved, first.records());
+    readRecords(path, second);
+  }
+  if (first.stopped()) return stoppedLoad(stoppedStart(requested, extent));
+  return placedLoad(first.format() == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent,
+                    first.entry());
+}
+
+size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_t* out) {
+  size_t got = 0;
+  f_ReadBinaryPiecesAt(path, offset, count, [&](const uint8_t* data, size_t size) {
+    std::memcpy(out + got, data, std::min(size, count - got));
+    got += std::min(size, count - got);
+    return got < count;
+  });
+  return got;
+}
+
+cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int requested, uint64_t fileSize) {
+  const cpu_ElfImage image = cpu_ParseElf(
+      fileSize, [&path](uint64_t offset, size_t count, uint8_t* out) { return readFileAt(path, offset, count, out); });
+  if (!image.HeaderValid) return stoppedLoad(requested);
+  Extent extent;
+  for (const cpu_ElfSegment& segment : image.Segments) extent.add(segment.Address, segment.MemorySize);
+  const Placement placement = extent.placement(requested);
+  // In file order: where segments overlap, the later one wins.
+  for (const cpu_ElfSegment& segment : image.Segments) {
+    uint64_t got = 0;
+    f_ReadBinaryPiecesAt(path, segment.Offset, segment.FileSize, [&](const uint8_t* data, size_t size) {
+      placement.write(segment.Address + got, data, size);
+      got += size;
+      return true;
+    });
+    placement.fillZeros(segment.Address + got, segment.MemorySize - got);
+  }
+  if (image.Stopped) return stoppedLoad(stoppedStart(requested, extent));
+  if (image.SymbolsUnreadable) u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
+  for (const cpu_ElfSymbol& symbol : image.Symbols) {
+    const Int at = placement.shown(symbol.Address);
+    if (inVirtualSpace(at)) cpu_MonitorSymbols.emplace(at, symbol.Name);  // the first name of an address stays
+  }
+  return placedLoad("ELF", name, requested, extent, image.Entry);
 }
 
 }  // namespace
+
+std::map<Int, std::string> cpu_MonitorSymbols;
 
 std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t) {
   const std::string name = u_FileName(path);
@@ -426,7 +701,18 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
     isHexText = sniffer.looksLikeHexText();
     if (isHexText) reader.take(sniffer.head());
   }
-  return isHexText ? reader.finish(name) : loadBinaryFile(path, name, requested);
+  cpu_MonitorSymbols.clear();
+  if (isHexText) return reader.finish(name);
+  if (std::optional<cpu_LoadResult> records = loadRecordFile(path, name, requested)) return *records;
+  std::array<uint8_t, cpu_ElfIdentSize> head{};
+  size_t got = 0;
+  const Int length = f_ReadBinaryPieces(path, head.size(), [&](const uint8_t* data, size_t size) {
+    std::memcpy(head.data() + got, data, std::min(size, head.size() - got));
+    got += std::min(size, head.size() - got);
+    return true;
+  });
+  if (cpu_IsElf68k(std::span(head.data(), got))) return loadElfFile(path, name, requested, static_cast<uint64_t>(length));
+  return loadBinaryFile(path, name, requested);
 }
 
 void cpu_Monitor_17(uint8_t cpu) {
@@ -464,7 +750,7 @@ void cpu_LoadBinary(uint8_t cpu) {
     appendText(cpu_MonitorOutput, "Cancel.");
   } else {
     const cpu_LoadResult result = cpu_LoadFile(path, cpu_MonitorAdr, cpu);
-    cpu_MonitorAdr = result.Start;
+    cpu_MonitorAdr = result.Entry;
     appendRangeLine("Read ", result.Start, result.End, result.Name);
   }
   cpu_MonitorCommonReset();

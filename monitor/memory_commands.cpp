@@ -197,21 +197,40 @@ void cpu_MonitorSearch() {
 
 void cpu_MonitorList() {
   constexpr Int kMask32 = 0xFFFFFFFF;
+  constexpr int kListLines = 20;
   auto listLine = [] {
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     return cpu_DisLineInto(cpu_MonitorOutput, static_cast<uint32_t>(cpu_MonitorAdr));
   };
+  // A line "name:" before an instruction at a named address; answers whether
+  // there was one. The listing shows 24-bit addresses, and so the name of the
+  // instruction it decodes there.
+  auto labelLine = [] {
+    const auto symbol = cpu_MonitorSymbols.find(cpu_MonitorAdr & 0xFFFFFF);
+    if (symbol == cpu_MonitorSymbols.end()) return false;
+    t_Append(cpu_MonitorOutput, t_Control::NewLine);
+    cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), symbol->second.begin(), symbol->second.end());
+    cpu_MonitorOutput.push_back(':');
+    return true;
+  };
   if (cpu_MonitorParam2 < 0) {
     if (cpu_MonitorParam1 >= 0) cpu_MonitorAdr = cpu_MonitorParam1 & kMask32;
-    for (int i = 0; i < 20 && cpu_MonitorOutputFlow(); ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
+    // A label counts as a line; one that fills the last line is shown again
+    // by the next listing, above its instruction.
+    for (int lines = 0; lines < kListLines && cpu_MonitorOutputFlow(); ++lines) {
+      if (labelLine() && ++lines == kListLines) break;
+      cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
+    }
   } else {
     const Int start = cpu_MonitorParam2 & kMask32;
     const Int end = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2) & kMask32;
     if (!cpu_MonitorRangeRefused(start, end)) {
       // At least one line; the last one starts at or before the end.
       cpu_MonitorAdr = start;
-      do cpu_MonitorAdr += listLine();
-      while (end >= cpu_MonitorAdr && cpu_MonitorOutputFlow());
+      do {
+        labelLine();
+        cpu_MonitorAdr += listLine();
+      } while (end >= cpu_MonitorAdr && cpu_MonitorOutputFlow());
       cpu_MonitorAdr &= kMask32;
     }
     cpu_MonitorParam2 = -1;

@@ -2,6 +2,7 @@
 // The monitor's command interpreter, calculator and memory commands.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 
 #include "memory/mmu.h"
@@ -96,11 +97,19 @@ struct cpu_LoadResult {
   Int Start = -1;
   Int End = -1;  // the last address written; Start - 1 when none
   std::string Cpu;  // the cpu text of a hex-text file
+  Int Entry = -1;   // where the monitor goes on: the entry point the file names, else Start
 };
-// Loads a hex-text or binary file at requested, or where the file says
-// (hex-text) or at 1000 (binary) when requested is -1. Bytes that would land
-// outside the virtual space are not written but still count.
+// Loads a hex-text file, an S-record, Intel HEX or ELF file, or else a
+// binary file, told apart by content in that order. Without a requested
+// start (-1) each lands where the file says, a binary file at 1000; a
+// requested start moves the whole image so that its lowest address lands
+// there. Bytes that would land outside the virtual space are not written but
+// still count. Replaces cpu_MonitorSymbols with the ELF file's symbols.
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t cpu);
+
+// The function and object names of the last ELF file loaded, by address;
+// the listing shows them as labels.
+extern std::map<Int, std::string> cpu_MonitorSymbols;
 
 std::string cpu_MonitorHelp();
 std::string cpu_MonitorReport(const std::string& prefix);

@@ -85,8 +85,10 @@ constexpr ExtensionRow kExtensionTypes[] = {
     {"ttf otf", "sfnt"},
     {"zip", "ZIP "},
     {"dmg", "devi"},
-    {"bin", "BIN "},
-    {"obj", "OBJ "},
+    // What "r" loads: memory images as bytes, and images written as hex text
+    // (its own hex-text files, S-records, Intel HEX).
+    {"bin elf", "BIN "},
+    {"obj s19 s28 s37 srec mot hex ihex", "OBJ "},
     {"fnt font", "FONT"},
     {"gr grph graphic", "GRPH"},
     {"fpbas", "FBAS"},

@@ -515,6 +515,38 @@ TEST_F(FileAccess, BinaryPiecesStopAtTheLimitAndAnswerTheFileLength) {
   }
 }
 
+TEST_F(FileAccess, BinaryPiecesFromAnOffsetStayInsideTheFile) {
+  std::string file(kMiB + 9, '\0');
+  for (size_t i = 0; i < file.size(); ++i) file[i] = static_cast<char>(i * 13 + i / 241);
+  writeRaw(path("b"), file);
+  struct Case {
+    uint64_t offset, limit;
+    size_t delivered;  // bytes from the offset on
+  };
+  const Case cases[] = {
+      {0, UINT64_MAX, file.size()},
+      {1, kMiB + 5, kMiB + 5},  // more than one piece
+      {file.size() - 5, UINT64_MAX, 5},
+      {file.size() - 5, 2, 2},
+      {file.size(), UINT64_MAX, 0},
+      {file.size() + 1, UINT64_MAX, 0},
+      {UINT64_MAX, UINT64_MAX, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.offset) + " " + std::to_string(c.limit));
+    DiagCapture diag;
+    std::string got;
+    EXPECT_EQ(f_ReadBinaryPiecesAt(path("b"), c.offset, c.limit,
+                                   [&](const uint8_t* data, size_t n) {
+                                     got.append(reinterpret_cast<const char*>(data), n);
+                                     return true;
+                                   }),
+              static_cast<Int>(file.size()));
+    EXPECT_EQ(got, c.delivered == 0 ? "" : file.substr(c.offset, c.delivered));
+    EXPECT_EQ(diag.text(), "");
+  }
+}
+
 TEST_F(FileAccess, BinaryPiecesOfAnUnreadableFileReportOneLine) {
   DiagCapture diag;
   EXPECT_EQ(f_ReadBinaryPieces(path("missing"), UINT64_MAX, [](const uint8_t*, size_t) { return true; }), 0);

@@ -3,11 +3,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
 #include <string>
 #include <system_error>
-#include <utility>
 #include <vector>
 
 #include "files/resources.h"
@@ -20,6 +18,7 @@
 #include "terminal/window.h"
 #include "tests/support/capture.h"
 #include "tests/support/page_table.h"
+#include "tests/support/scripted_selector.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
 #include "util/hex.h"
@@ -27,33 +26,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Answers the file selectors from a list while it lives, then "" (Cancel);
-// the answerer before it comes back even when a test ends early.
-class ScriptedSelector {
- public:
-  explicit ScriptedSelector(std::vector<std::string> answers, std::function<void()> onAsk = {})
-      : answers_(std::move(answers)), onAsk_(std::move(onAsk)) {
-    previous_ = std::exchange(f_SelectorScript, [this] { return next(); });
-  }
-  ScriptedSelector(const ScriptedSelector&) = delete;
-  ScriptedSelector& operator=(const ScriptedSelector&) = delete;
-  ~ScriptedSelector() { f_SelectorScript = std::move(previous_); }
-
-  size_t asked() const { return asked_; }
-
- private:
-  std::string next() {
-    if (onAsk_) onAsk_();
-    const size_t at = asked_++;
-    return at < answers_.size() ? answers_[at] : "";
-  }
-
-  std::vector<std::string> answers_;
-  std::function<void()> onAsk_;
-  std::function<std::string()> previous_;
-  size_t asked_ = 0;
-};
 
 constexpr uint8_t kWindow = 2;
 

@@ -441,6 +441,10 @@ TEST(CatalogNames, TypeFromExtension) {
       {"x.database", "DATB"}, {"x.graphic", "GRPH"}, {"a.tar.gz", "????"},   {"dir.txt/readme", "????"},
       {".txt", "TEXT"},       {"a.txt.", "????"},    {"x.fpbas", "FBAS"},    {"x.bas", "BAS "},
       {"letter.ba\u212A", "TEXT"},  // the Kelvin sign lower-cases to "k"
+      // What the load selector's filter "BIN,OBJ" must show.
+      {"prog.S19", "OBJ "},   {"prog.s28", "OBJ "},  {"prog.s37", "OBJ "},   {"prog.srec", "OBJ "},
+      {"prog.mot", "OBJ "},   {"prog.HEX", "OBJ "},  {"prog.ihex", "OBJ "},  {"prog.elf", "BIN "},
+      {"prog.s1", "????"},
   };
   for (const Case& c : cases) EXPECT_EQ(f_TypeFromExtension(c.name), c.type) << c.name;
 }

@@ -1,0 +1,72 @@
+#pragma once
+// The files that 68000 cross toolchains write, decoded from their bytes:
+// Motorola S-records, Intel HEX and 32-bit big-endian ELF. Nothing here
+// touches memory or opens a file; the loader (file_commands.cpp) places what
+// these answer.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// One line of an S-record or Intel HEX file.
+struct cpu_LoadRecord {
+  enum class Kind : uint8_t {
+    Skip,   // header, record count: nothing to place
+    Data,   // Bytes at Address (Intel HEX: an offset to the current base)
+    Base,   // Intel HEX 02/04: Address is the base of the data records after it
+    Entry,  // S7-S9, Intel HEX 03/05: Address is the entry point
+    End,    // Intel HEX 01
+  };
+  Kind RecordKind = Kind::Skip;
+  bool Last = false;  // the file's last record: S7-S9, Intel HEX 01
+  uint32_t Address = 0;
+  size_t Size = 0;  // bytes of Data
+  std::array<uint8_t, 255> Data{};
+};
+
+// Both answer false for a line that is not one well-formed record: a count
+// that does not match the digits, a wrong checksum, an unknown type, or
+// anything but hex digits. The line comes without its line end.
+bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record);
+bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record);
+
+// A loadable ELF segment: FileSize bytes from Offset of the file, then zeros
+// up to MemorySize.
+struct cpu_ElfSegment {
+  uint32_t Address = 0;
+  uint32_t Offset = 0;
+  uint32_t FileSize = 0;
+  uint32_t MemorySize = 0;
+};
+struct cpu_ElfSymbol {
+  uint32_t Address = 0;
+  std::string Name;  // printable ASCII only, at most cpu_ElfNameLength characters
+};
+constexpr size_t cpu_ElfNameLength = 78;  // with its ":" the label line fits 80 columns
+
+struct cpu_ElfImage {
+  bool HeaderValid = false;  // the file header and the program header table lie in the file
+  uint32_t Entry = 0;
+  // Loadable segments in file order, up to the first that is damaged (its
+  // file part outside the file, or larger than its memory part).
+  std::vector<cpu_ElfSegment> Segments;
+  bool Stopped = false;  // a damaged segment ended Segments
+  // Function and object symbols of defined sections, in table order.
+  std::vector<cpu_ElfSymbol> Symbols;
+  // A symbol or string table (or the section table) lies outside the file
+  // or is too large to be a 68000 program's: its symbols are left out.
+  bool SymbolsUnreadable = false;
+};
+
+// Reads up to count bytes from offset of the file into out; answers how many.
+using cpu_FileReader = std::function<size_t(uint64_t offset, size_t count, uint8_t* out)>;
+
+// The file starts as a 32-bit big-endian ELF file for the 68000 family.
+bool cpu_IsElf68k(std::span<const uint8_t> head);
+constexpr size_t cpu_ElfIdentSize = 20;  // head bytes cpu_IsElf68k needs
+// Reads the headers and symbols of an ELF file of fileSize bytes.
+cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read);
