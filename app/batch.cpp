@@ -9,6 +9,7 @@
 
 #include "app/connect.h"
 #include "app/headless/headless_platform.h"
+#include "app/window_mirror.h"
 #include "files/file_access.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
@@ -38,69 +39,6 @@ class SelectorAnswers {
   SelectorAnswers& operator=(const SelectorAnswers&) = delete;
   ~SelectorAnswers() { f_SelectorScript = nullptr; }
 };
-
-// Prints the line as the line input would have echoed it after the prompt.
-void echoTypedLine(uint8_t window, const std::string& line) {
-  t_Print(window, ":" + line);
-  t_Cr(window);
-}
-
-// What a line's output shows in the monitor's window. Output far longer than
-// the window only shows its last lines, so only those are printed; the
-// display modes switched on the way are still applied. The monitor's output
-// holds no control bytes that move the cursor other than ClearWindow and
-// NewLine. Output comes in pieces while a command runs; what will not be
-// seen is dropped as it comes, so no more than a screenful or two is kept.
-class WindowMirror {
- public:
-  explicit WindowMirror(uint8_t window)
-      : window_(window), keep_(2 * std::max<Int>(t_Windows[window].TextHeight, 1)) {}
-
-  void add(const Bytes& piece) {
-    tail_.insert(tail_.end(), piece.begin(), piece.end());
-    if (tail_.size() > 2 * cpu_MonitorOutputPiece) dropUnseen();
-  }
-  // Prints what the line's output leaves on the screen.
-  void show() {
-    dropUnseen();
-    t_PrintSmart(window_, tail_);
-    t_Cr(window_);
-    tail_.clear();
-  }
-
- private:
-  // Drops all but the last keep_ lines, applying the display modes they switch.
-  void dropUnseen() {
-    Int lines = 0;
-    size_t from = tail_.size();
-    while (from > 0 && lines <= keep_) {
-      if (t_Is(tail_[--from], t_Control::NewLine)) ++lines;
-    }
-    if (lines <= keep_) return;
-    // Only the last Normal or Inverse and the Reverse toggles after it matter.
-    size_t setAt = from;
-    bool toggled = false;
-    for (size_t i = from; i-- > 0;) {
-      const uint8_t b = tail_[i];
-      if (t_Is(b, t_Control::Reverse)) toggled = !toggled;
-      if (t_Is(b, t_Control::Normal) || t_Is(b, t_Control::Inverse)) {
-        setAt = i;
-        break;
-      }
-    }
-    if (setAt < from) t_Is(tail_[setAt], t_Control::Normal) ? t_Normal(window_) : t_Inverse(window_);
-    if (toggled) t_Reverse(window_);
-    tail_.erase(tail_.begin(), tail_.begin() + static_cast<std::ptrdiff_t>(from));
-  }
-
-  uint8_t window_;
-  Int keep_;
-  Bytes tail_;
-};
-
-}  // namespace
-
-namespace {
 
 // What batch text makes of each byte: 0 nothing (the bell and the display
 // changes), 1 the byte itself, 2 a line end, 3 two bytes of UTF-8 (Latin-1
@@ -168,7 +106,7 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   // once, from its text, when the run ends.
   t_HoldPixels(window);
   const SelectorAnswers answers(in);
-  WindowMirror mirror(window);
+  app_WindowMirror mirror(window);
   std::string text;
   // The errno of the first failed write to out. The stream is buffered, so a
   // failure shows whenever a buffer goes out; from then on nothing written
@@ -188,16 +126,17 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
     return fine;
   };
   cpu_MonitorOutputSink = write;
+  cpu_MonitorScreenUse = [&mirror] { mirror.print(); };
   std::string line;
   bool quit = false;
   while (!quit && std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    echoTypedLine(window, line);
+    mirror.echo(line);
     cpu_Monitor(u_StringToBytes(line));
     write(cpu_MonitorOutput);
     std::fputc('\n', out);
     const bool fine = outputFine();  // before anything else can change errno
-    mirror.show();
+    mirror.endLine();
     // Diagnostics of a line come out with it, so that a reader of both
     // streams sees them in step.
     std::fflush(stderr);
@@ -205,6 +144,8 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
     if (!fine) break;
   }
   cpu_MonitorOutputSink = nullptr;
+  cpu_MonitorScreenUse = nullptr;
+  mirror.print();
   if (!quit) t_Print(window, std::string(":"));
   t_ReleasePixels(window);
   if (std::fflush(out) != 0 && failure == 0) failure = errno;

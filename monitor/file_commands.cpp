@@ -79,6 +79,7 @@ bool inVirtualSpace(Int address) { return static_cast<uint64_t>(address) <= stat
 // the path.
 template <class Select>
 std::string selectKeepingScreen(Select select) {
+  if (cpu_MonitorScreenUse) cpu_MonitorScreenUse();
   const uint8_t w = t_DefaultWindow.load();
   const std::string screen = t_GetScreen(w, "");
   const Int column = t_Hpos(w);

@@ -20,6 +20,7 @@ Int cpu_MonitorAdr = 0;
 Int cpu_Monitor_SetAdr = 0;
 Bytes cpu_MonitorOutput;
 std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
+std::function<void()> cpu_MonitorScreenUse;
 
 namespace {
 

@@ -43,6 +43,11 @@ constexpr size_t cpu_MonitorOutputPiece = 64 * 1024;
 // whatever it holds). False once the output of this line was stopped.
 bool cpu_MonitorOutputFlow(bool force = false);
 
+// Called before a command uses the monitor's window itself (a file
+// selector drawn over it), so that output someone holds back for the
+// window is printed first.
+extern std::function<void()> cpu_MonitorScreenUse;
+
 // Interprets one line and leaves what it shows in cpu_MonitorOutput.
 void cpu_Monitor(const Bytes& line);
 
