@@ -139,6 +139,9 @@ TEST_F(Installed, FileTypesAreRecognisedByNameAndContent) {
       {"KICKSTART.ROM", std::string("\x11\x14\x4e\xf9", 4), "application/x-quorvel-rom"},
       {"hex-text without a name", hexText, "application/x-quorvel-hex"},
       {"model.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", nullptr},  // another program's .obj
+      {"prog.s19", "S00600004844521B\n", "application/x-quorvel-srec"},
+      {"prog.hex", ":00000001FF\n", "application/x-quorvel-ihex"},
+      {"Checksum.elf", contents(data() / "ZendrikLibrary" / "Checksum.elf"), "application/x-quorvel-elf"},
   };
   QMimeDatabase database;
   for (const Case& c : cases) {
