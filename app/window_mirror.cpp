@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "monitor/monitor.h"
 #include "terminal/control.h"
@@ -28,8 +29,18 @@ constexpr std::array<bool, 32> kCarriedControls = [] {
 }();
 
 bool onlyCarriedControls(const Bytes& bytes) {
-  return std::all_of(bytes.begin(), bytes.end(), [](uint8_t b) { return b >= 32 || kCarriedControls[b]; });
+  const uint8_t* from = bytes.data();
+  const uint8_t* end = from + bytes.size();
+  // Eight bytes at a time while none is a control, which is most of any output.
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  for (uint64_t word; end - from >= 8; from += 8) {
+    std::memcpy(&word, from, 8);
+    if (((word - kOnes * 0x20) & ~word & kHigh) != 0) break;
+  }
+  return std::all_of(from, end, [](uint8_t b) { return b >= 32 || kCarriedControls[b]; });
 }
+
+bool holds(const uint8_t* from, size_t count, t_Control c) { return std::memchr(from, t_Code(c), count) != nullptr; }
 
 }  // namespace
 
@@ -84,10 +95,14 @@ void app_WindowMirror::dropUnseen() {
     if (t_Is(tail_[--from], t_Control::NewLine)) ++lines;
   }
   if (lines <= keep_) return;
-  // Only the last Normal or Inverse and the Reverse toggles after it matter.
+  // Only the last Normal or Inverse and the Reverse toggles after it matter;
+  // most dropped text switches nothing.
+  const uint8_t* dropped = tail_.data();
+  const bool switches = holds(dropped, from, t_Control::Normal) || holds(dropped, from, t_Control::Inverse) ||
+                        holds(dropped, from, t_Control::Reverse);
   size_t setAt = from;
   bool toggled = false;
-  for (size_t i = from; i-- > 0;) {
+  for (size_t i = switches ? from : 0; i-- > 0;) {
     const uint8_t b = tail_[i];
     if (t_Is(b, t_Control::Reverse)) toggled = !toggled;
     if (t_Is(b, t_Control::Normal) || t_Is(b, t_Control::Inverse)) {
