@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Quorvel need, when
-# any of them is missing.
+# any of them is missing. With --fuzz also clang and its libFuzzer.
 set -euo pipefail
 
 packages=(
@@ -13,6 +13,9 @@ packages=(
   desktop-file-utils shared-mime-info
   xvfb xdotool openbox python3
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
