@@ -202,7 +202,10 @@ void cpu_MonitorList() {
     return cpu_DisLineInto(cpu_MonitorOutput, static_cast<uint32_t>(cpu_MonitorAdr));
   };
   if (cpu_MonitorParam2 < 0) {
-    if (cpu_MonitorParam1 >= 0) cpu_MonitorAdr = cpu_MonitorParam1 & kMask32;
+    // Without a value the listing goes on from wherever the last command
+    // left the address, which may be any 64-bit value: only its low 32 bits
+    // address the listing.
+    cpu_MonitorAdr = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorAdr) & kMask32;
     for (int i = 0; i < 20 && cpu_MonitorOutputFlow(); ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
   } else {
     const Int start = cpu_MonitorParam2 & kMask32;
