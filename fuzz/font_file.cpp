@@ -1,6 +1,8 @@
 // A font file's bytes into the font loader, as a window's font is read from
-// the resource folder; the font is then drawn with: given to a window that
-// has text cells of another size, and used to set up a window of its own.
+// the resource folder; the font is then drawn with: given to a window whose
+// text cells have another size, and used to set up a window of its own.
+#include <algorithm>
+
 #include "files/resources.h"
 #include "fuzz/harness.h"
 #include "terminal/font.h"
@@ -10,7 +12,11 @@
 
 namespace {
 
-constexpr Int kDepths[] = {1, 4, 8, 16, 24, 32};
+// Windows 1-6, one per depth, so that every glyph renderer meets the font.
+constexpr long kDepths[] = {1, 4, 8, 16, 24, 32};
+// The window the font sets up itself: a tiny or huge font makes a window of
+// the fallback size, 1280 x 800, which at one bit is the cheapest to clear.
+constexpr uint8_t kFontsOwnWindow = 7;
 
 void drawEveryCell(uint8_t window) {
   const t_Window& w = t_Windows[window];
@@ -25,12 +31,15 @@ void drawEveryCell(uint8_t window) {
 }  // namespace
 
 void fuzz_FontFile(const uint8_t* data, size_t size) {
-  static const uint8_t window = [] {
+  static const bool ready = [] {
     fuzz_Start();
     f_SetResourceDirectory(fuzz_ScratchFolder());
-    return fuzz_TextWindow(1, 12, 3);
+    for (uint8_t i = 0; i < std::size(kDepths); ++i) fuzz_TextWindow(static_cast<uint8_t>(1 + i), kDepths[i], 12, 3);
+    return true;
   }();
+  (void)ready;
   fuzz_WriteScratchFile("fuzz.font", data, size);
+  const auto window = static_cast<uint8_t>(1 + size % std::size(kDepths));
   const t_Font original = t_Windows[window].Font;
 
   t_WindowFont(window, t_LoadFontResource("fuzz.font"));
@@ -42,7 +51,6 @@ void fuzz_FontFile(const uint8_t* data, size_t size) {
   }
   t_WindowFont(window, original);
 
-  // The depth varies with the input so that every glyph renderer meets it.
-  t_InitWindow(2, kDepths[size % std::size(kDepths)], 3, 2, 16, "fuzz.font");
-  drawEveryCell(2);
+  t_InitWindow(kFontsOwnWindow, 1, 3, 2, 16, "fuzz.font");
+  drawEveryCell(kFontsOwnWindow);
 }

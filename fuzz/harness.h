@@ -41,6 +41,6 @@ const std::string& fuzz_ScratchFolder();
 std::string fuzz_WriteScratchFile(const std::string& name, const uint8_t* data, size_t size);
 // Aborts with the property's description when it does not hold.
 void fuzz_Require(bool holds, const char* property);
-// Sets up window n once (8 bits deep, columns x lines text cells, a plain
-// 8 x 16 font) and answers n; later calls only answer n.
-uint8_t fuzz_TextWindow(uint8_t n, long columns, long lines);
+// Sets up window n once (depth bits per pixel, columns x lines text cells, a
+// plain 8 x 16 font) and answers n; later calls only answer n.
+uint8_t fuzz_TextWindow(uint8_t n, long depth, long columns, long lines);

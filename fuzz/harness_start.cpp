@@ -55,7 +55,7 @@ void fuzz_Require(bool holds, const char* property) {
   std::abort();
 }
 
-uint8_t fuzz_TextWindow(uint8_t n, long columns, long lines) {
+uint8_t fuzz_TextWindow(uint8_t n, long depth, long columns, long lines) {
   static bool made[8] = {};
   if (made[n]) return n;
   made[n] = true;
@@ -66,7 +66,7 @@ uint8_t fuzz_TextWindow(uint8_t n, long columns, long lines) {
   font.Height = 16;
   font.Data.resize(256 * 8 * 16);
   for (size_t i = 0; i < font.Data.size(); ++i) font.Data[i] = static_cast<uint8_t>(i * 37 % 251);
-  t_InitWindow(n, 8, false, 8 * columns, 16 * lines, 16, 16, font, true);
+  t_InitWindow(n, depth, false, 8 * columns, 16 * lines, 16, 16, font, true);
   fuzz_Require(t_Windows[n].Initialized, "the harness's window is set up");
   return n;
 }

@@ -44,7 +44,7 @@ void appendReturns() {
 void fuzz_LineEditor(const uint8_t* data, size_t size) {
   static const uint8_t window = [] {
     fuzz_Start();
-    return fuzz_TextWindow(0, 20, 5);
+    return fuzz_TextWindow(0, 8, 20, 5);
   }();
   if (size == 0) return;
   const uint8_t setting = data[0];
