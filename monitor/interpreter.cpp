@@ -19,6 +19,7 @@ Int cpu_MonitorChar = 0;
 Int cpu_MonitorAdr = 0;
 Int cpu_Monitor_SetAdr = 0;
 Bytes cpu_MonitorOutput;
+uint64_t cpu_MonitorRangeLimit = cpu_MonitorMaxRange;
 std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
 std::function<void()> cpu_MonitorScreenUse;
 
@@ -149,7 +150,7 @@ void cpu_MonitorError() {
 }
 
 bool cpu_MonitorRangeRefused(Int start, Int end) {
-  if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorMaxRange) return false;
+  if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorRangeLimit) return false;
   static constexpr char kText[] = "*** Range too large";
   t_Append(cpu_MonitorOutput, t_Control::NewLine);
   cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), kText, kText + sizeof kText - 1);

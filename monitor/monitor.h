@@ -31,6 +31,10 @@ extern Bytes cpu_MonitorOutput;
 // A single dump, listing, move, verify or search covers at most this many
 // addresses; more would exhaust memory or never return.
 constexpr uint64_t cpu_MonitorMaxRange = uint64_t{1} << 24;
+// The bound cpu_MonitorRangeRefused applies: cpu_MonitorMaxRange, lowered
+// only where a great many commands must each end quickly (the fuzz harness,
+// which would otherwise spend seconds on one move over 16 MiB).
+extern uint64_t cpu_MonitorRangeLimit;
 
 // Where output goes while a long command runs (the window's printing, batch
 // mode's standard output): the sink takes the bytes gathered so far and
@@ -66,7 +70,7 @@ void cpu_MonitorError();
 // Resets the value being typed and both modes.
 void cpu_MonitorCommonReset();
 // Appends 13, "*** Range too large" and the bell, and answers true, when
-// start..end (inclusive, end >= start) holds more than cpu_MonitorMaxRange
+// start..end (inclusive, end >= start) holds more than cpu_MonitorRangeLimit
 // addresses.
 bool cpu_MonitorRangeRefused(Int start, Int end);
 

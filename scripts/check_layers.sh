@@ -9,7 +9,7 @@ root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 # From the ground up; docs/architecture.md says what each floor holds.
 floors=(util platform memory files terminal input selector sidewindows menus disassembler monitor app)
 # Not floors: they may use any of them.
-outside=(tests bench tools scripts docs resources build)
+outside=(tests bench fuzz tools scripts docs resources build)
 
 declare -A level
 for i in "${!floors[@]}"; do level[${floors[$i]}]=$i; done

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Quorvel need, when
-# any of them is missing.
+# any of them is missing. With --fuzz also clang and its libFuzzer.
 set -euo pipefail
 
 packages=(
@@ -14,6 +14,9 @@ packages=(
   xvfb xdotool openbox python3
   xxd
 )
+if [[ "${1:-}" == "--fuzz" ]]; then
+  packages+=(clang-14 libclang-rt-14-dev)
+fi
 
 missing=()
 for package in "${packages[@]}"; do

@@ -144,8 +144,9 @@ void triangleLeft(Canvas& c) {
 
 // ○ about the cell centre.
 void ring(Canvas& c) {
-  const long long outer = 7 * kUnit, inner = outer - c.s.ring * kUnit;
-  c.sample([outer, inner](long long x, long long y) {
+  constexpr long long outer = 7 * kUnit;
+  const long long inner = outer - c.s.ring * kUnit;
+  c.sample([inner](long long x, long long y) {
     const long long dx = x - kCentreX * kUnit, dy = y - kCentreY * kUnit, d = dx * dx + dy * dy;
     return d <= outer * outer && d >= inner * inner;
   });

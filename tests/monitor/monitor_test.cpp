@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
@@ -242,6 +243,26 @@ TEST_F(MonitorTest, SearchListsEveryMatch) {
   EXPECT_EQ(run("41<1000.1004s"), "\r00001001:\r00001004:");
   EXPECT_EQ(run("141<1000.1004s"), "\r00001001:\r00001004:");  // only the low byte counts
   EXPECT_EQ(run("41<1004.1000s"), "");
+}
+
+TEST_F(MonitorTest, ListingWithoutAValueGoesOnFromTheLow32BitsOfTheAddress) {
+  struct Case {
+    Int left;     // by an earlier command
+    Int listed;  // the same listing from here
+  };
+  const Case cases[] = {{kMax, 0xFFFFFFFF}, {kMax - 1, 0xFFFFFFFE}, {-2, 0xFFFFFFFE}, {0x100001000, 0x1000}};
+  // The top addresses read the device space; a fixed byte there lets two
+  // listings compare.
+  const auto deviceRead = std::exchange(mmu_IoGet[0], [] { mmu_IoData = 0x4E; });
+  for (const auto& c : cases) {
+    cpu_MonitorAdr = c.listed;
+    const std::string expected = run("l");
+    const Int next = cpu_MonitorAdr;
+    cpu_MonitorAdr = c.left;
+    EXPECT_EQ(run("l"), expected) << c.left;
+    EXPECT_EQ(cpu_MonitorAdr, next) << c.left;
+  }
+  mmu_IoGet[0] = deviceRead;
 }
 
 TEST(MonitorRange, BoundIsSixteenMebiAddresses) {
