@@ -214,21 +214,16 @@ void cpu_MonitorList() {
     return true;
   };
   if (cpu_MonitorParam2 < 0) {
-<<<<<<< HEAD
-    if (cpu_MonitorParam1 >= 0) cpu_MonitorAdr = cpu_MonitorParam1 & kMask32;
+    // Without a value the listing goes on from wherever the last command
+    // left the address, which may be any 64-bit value: only its low 32 bits
+    // address the listing.
+    cpu_MonitorAdr = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorAdr) & kMask32;
     // A label counts as a line; one that fills the last line is shown again
     // by the next listing, above its instruction.
     for (int lines = 0; lines < kListLines && cpu_MonitorOutputFlow(); ++lines) {
       if (labelLine() && ++lines == kListLines) break;
       cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
     }
-=======
-    // Without a value the listing goes on from wherever the last command
-    // left the address, which may be any 64-bit value: only its low 32 bits
-    // address the listing.
-    cpu_MonitorAdr = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorAdr) & kMask32;
-    for (int i = 0; i < 20 && cpu_MonitorOutputFlow(); ++i) cpu_MonitorAdr = (cpu_MonitorAdr + listLine()) & kMask32;
->>>>>>> fuzz
   } else {
     const Int start = cpu_MonitorParam2 & kMask32;
     const Int end = (cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorParam2) & kMask32;
