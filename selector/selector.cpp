@@ -7,10 +7,8 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "files/resources.h"
 #include "input/keys.h"
@@ -199,8 +197,9 @@ void takeFileEvent(uint8_t window, bool mayChangeDirectory) {
   f_SelectDrawLines(window);
 }
 
-// Waits in 10 ms steps, serving mouse clicks and file events meanwhile, for
-// a key; answers its Value (a key whose Value is -1 is passed over).
+// Sleeps until an event comes, serving mouse clicks and file events
+// meanwhile, for a key; answers its Value (a key whose Value is -1 is passed
+// over). The look once a second is only a guard.
 Int nextKey(uint8_t window, bool mayChangeDirectory) {
   for (;;) {
     if (t_MouseAvailable.load()) f_SelectMouse(window, f_SelTop);
@@ -209,7 +208,10 @@ Int nextKey(uint8_t window, bool mayChangeDirectory) {
       if (t_LastKeyEvent.Value != -1) return t_LastKeyEvent.Value;
       continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // A click for another window stays queued: only a new one wakes.
+    const size_t clicks = t_MouseQueue.size();
+    t_WaitForEvent([&] { return t_KeyAvailable.load() || t_FileEventAvailable.load() || t_MouseQueue.size() != clicks; },
+                   1000);
   }
 }
 

@@ -16,7 +16,7 @@
 #include "util/threads.h"
 
 std::mutex p_PrinterLock;
-Bytes p_PrinterBuffer;
+Bytes& p_PrinterBuffer = *new Bytes;
 bool p_PrinterChanged = false;
 std::atomic<Int> p_PrinterLastUpdate{0};
 std::atomic<bool> p_PrinterRunning{false};
@@ -34,9 +34,10 @@ size_t shownBytes = 0;
 bool shownAsUtf8 = true;
 std::atomic<uint64_t> generation{0};
 
-// p_Print and stopping wake the update process that waits for them.
-std::mutex wakeLock;
-std::condition_variable wake;
+// p_Print and stopping wake the update process that waits for them. Never
+// destroyed: nothing stops the update process before the process ends.
+std::mutex& wakeLock = *new std::mutex;
+std::condition_variable& wake = *new std::condition_variable;
 bool printed = false;  // under wakeLock
 
 void wakeUpdates() {

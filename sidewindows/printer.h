@@ -10,7 +10,7 @@
 // The buffer and its changed flag are shared by producers, the update
 // process and the menu's clear action: both under p_PrinterLock.
 extern std::mutex p_PrinterLock;
-extern Bytes p_PrinterBuffer;
+extern Bytes& p_PrinterBuffer;  // never destroyed: the update process may outlive main
 extern bool p_PrinterChanged;
 extern std::atomic<Int> p_PrinterLastUpdate;  // milliseconds of the clock
 extern std::atomic<bool> p_PrinterRunning;

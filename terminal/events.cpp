@@ -12,23 +12,26 @@
 #include "util/threads.h"
 
 std::atomic<bool> t_KeyAvailable{false};
-t_Queue<t_Event> t_KeyQueue{t_KeyAvailable};
-t_Event t_LastKeyEvent;
+t_Queue<t_Event>& t_KeyQueue = *new t_Queue<t_Event>(t_KeyAvailable);
+t_Event& t_LastKeyEvent = *new t_Event;
 std::atomic<bool> t_MouseAvailable{false};
-t_Queue<t_Event> t_MouseQueue{t_MouseAvailable};
-t_Event t_LastMouseEvent;
+t_Queue<t_Event>& t_MouseQueue = *new t_Queue<t_Event>(t_MouseAvailable);
+t_Event& t_LastMouseEvent = *new t_Event;
 std::atomic<bool> t_MenuAvailable{false};
-t_Queue<t_MenuEvent> t_MenuQueue{t_MenuAvailable};
+t_Queue<t_MenuEvent>& t_MenuQueue = *new t_Queue<t_MenuEvent>(t_MenuAvailable);
 
 std::atomic<bool> t_FileEventAvailable{false};
-t_Queue<t_Event> t_FileEventQueue{t_FileEventAvailable};
-t_Event t_LastFileEvent;
+t_Queue<t_Event>& t_FileEventQueue = *new t_Queue<t_Event>(t_FileEventAvailable);
+t_Event& t_LastFileEvent = *new t_Event;
 std::function<void()> t_FileEventHandler = [] {};
 
 namespace {
 
-std::mutex eventLock;
-std::condition_variable eventWake;
+// Never destroyed, as the queues: a program thread may sleep in
+// t_WaitForEvent while the process ends.
+std::mutex& eventLock = *new std::mutex;
+std::condition_variable& eventWake = *new std::condition_variable;
+Int eventWaiters = 0;  // under eventLock
 
 }  // namespace
 
@@ -41,7 +44,15 @@ void t_SignalEvent() {
 
 bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis) {
   std::unique_lock<std::mutex> hold(eventLock);
-  return eventWake.wait_for(hold, std::chrono::milliseconds(timeoutMillis), ready);
+  ++eventWaiters;
+  const bool answer = eventWake.wait_for(hold, std::chrono::milliseconds(timeoutMillis), ready);
+  --eventWaiters;
+  return answer;
+}
+
+Int t_EventWaiters() {
+  std::lock_guard<std::mutex> hold(eventLock);
+  return eventWaiters;
 }
 
 void t_PostFileEvent(const std::string& path, Int index) {

@@ -40,6 +40,11 @@ void t_SignalEvent();
 // Blocks until ready() is true or timeoutMillis pass, without polling: ready
 // is asked again after every t_SignalEvent. Answers ready().
 bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis);
+// How many threads are inside t_WaitForEvent. Asked under the lock a waiter
+// gives up while it sleeps, so whoever sees a waiter also sees everything
+// that thread did before it began to wait (what a waiting editor or pause
+// has drawn).
+Int t_EventWaiters();
 
 // A first-in first-out queue with its availability flag. The flag is
 // recomputed under the queue's own lock after every append and removal, so a
@@ -128,18 +133,20 @@ struct t_MenuEvent {
   Int Time = 0;
 };
 
+// The queues and last events are never destroyed: the program thread, which
+// nothing joins, may still use them while the process ends.
 extern std::atomic<bool> t_KeyAvailable;
-extern t_Queue<t_Event> t_KeyQueue;
-extern t_Event t_LastKeyEvent;  // program thread only
+extern t_Queue<t_Event>& t_KeyQueue;
+extern t_Event& t_LastKeyEvent;  // program thread only
 extern std::atomic<bool> t_MouseAvailable;
-extern t_Queue<t_Event> t_MouseQueue;
-extern t_Event t_LastMouseEvent;  // program thread only
+extern t_Queue<t_Event>& t_MouseQueue;
+extern t_Event& t_LastMouseEvent;  // program thread only
 extern std::atomic<bool> t_MenuAvailable;
-extern t_Queue<t_MenuEvent> t_MenuQueue;
+extern t_Queue<t_MenuEvent>& t_MenuQueue;
 
 extern std::atomic<bool> t_FileEventAvailable;
-extern t_Queue<t_Event> t_FileEventQueue;
-extern t_Event t_LastFileEvent;  // program thread only
+extern t_Queue<t_Event>& t_FileEventQueue;
+extern t_Event& t_LastFileEvent;  // program thread only
 // The user program's file handler; runs on a background thread.
 extern std::function<void()> t_FileEventHandler;
 // Queues a file event (Kind 4) for a path handed in from outside and starts

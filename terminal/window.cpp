@@ -16,7 +16,7 @@
 #include "util/diag.h"
 #include "util/threads.h"
 
-std::array<t_Window, 8> t_Windows;
+std::array<t_Window, 8>& t_Windows = *new std::array<t_Window, 8>;
 std::atomic<bool> t_MemoryInitStarted{false};
 std::atomic<bool> t_MemoryInitDone{false};
 std::atomic<uint8_t> t_DefaultWindow{255};
@@ -61,8 +61,9 @@ uint8_t* mapFilledVideoMemory() {
 std::array<std::atomic<uint64_t>, 8> pixelChanges{};
 std::atomic<bool> refreshWaits{false};
 bool refreshWoken = false;  // under refreshLock
-std::mutex refreshLock;
-std::condition_variable refreshWake;
+// Never destroyed, as the window table: the refresh thread may still wait.
+std::mutex& refreshLock = *new std::mutex;
+std::condition_variable& refreshWake = *new std::condition_variable;
 
 // After a count moved. Only a refresh thread that sleeps for want of changes
 // needs waking; it says so before it looks at the counts, so one of the two

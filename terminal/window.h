@@ -88,8 +88,10 @@ struct t_Window {
 // Size of the video memory: 16 MiB and 15 bytes of slack.
 constexpr Int t_VideoMemorySize = 0x1000000 + 15;
 
-// The window table; created once by t_CreateWindowTable, never moved.
-extern std::array<t_Window, 8> t_Windows;
+// The window table; created once by t_CreateWindowTable, never moved and
+// never destroyed: the program thread, which nothing joins, and the refresh
+// thread may still read it while the process ends.
+extern std::array<t_Window, 8>& t_Windows;
 extern std::atomic<bool> t_MemoryInitStarted;
 extern std::atomic<bool> t_MemoryInitDone;
 extern std::atomic<uint8_t> t_DefaultWindow;

@@ -19,10 +19,12 @@
 
 namespace {
 
-// The monitor waits for a key after its prompt: cursor shown, nothing queued.
+// The monitor sleeps for a key after its prompt: cursor shown, nothing
+// queued. Its screen is read only then, when it has drawn all it will.
 bool prompted() {
   const t_Window& w = t_Windows[0];
-  return t_MemoryInitDone.load() && w.Initialized && w.TextCursorLevel > 0 && !t_KeyAvailable.load();
+  return t_MemoryInitDone.load() && w.Initialized && w.TextCursorLevel > 0 && !t_KeyAvailable.load() &&
+         t_EventWaiters() > 0;
 }
 
 int qtKey(char c) {

@@ -165,12 +165,14 @@ TEST_F(GetKeyTest, ShowsTheCursorWhileWaiting) {
   w().TextVpos = 2;
   std::atomic<int> colourWhileWaiting{-1};
   std::thread poster([&] {
-    // The level goes up just before the cursor is drawn.
-    waitFor([&] { return w().TextCursorLevel == 1 && cellColor(w(), 3, 2) != 0xC0; });
+    // Once the program thread sleeps for a key, its cursor is drawn.
+    waitFor([] { return t_EventWaiters() > 0; });
     colourWhileWaiting = cellColor(w(), 3, 2);
     t_KeyQueue.append(keyEvent(-1));  // taken and ignored: the wait goes on
     waitFor([] { return t_KeyQueue.size() == 0; });
-    waitFor([&] { return w().TextCursorLevel == 1; });
+    // The waiter left its wait before it took the key: a waiter now is a new wait.
+    waitFor([] { return t_EventWaiters() > 0; });
+    EXPECT_EQ(w().TextCursorLevel, 1);
     t_KeyQueue.append(keyEvent('w'));
   });
   const std::string key = t_GetKey(kWin);

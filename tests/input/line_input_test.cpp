@@ -76,8 +76,9 @@ struct Session {
 };
 
 // The editor runs on this thread; another thread is the user. The user acts
-// only while the editor waits for a key (the window's cursor is on and no
-// key is queued), so every action meets the editor in a known state.
+// only while the editor sleeps waiting for a key (with no key queued), so
+// every action meets the editor in a known state and whatever the user reads
+// is what the editor drew before it slept.
 Session runWithUser(const Actions& actions, const std::function<std::string()>& editor,
                     const std::function<std::string()>& probe = nullptr) {
   Session session;
@@ -87,7 +88,7 @@ Session runWithUser(const Actions& actions, const std::function<std::string()>& 
     while (!finished.load() && !condition()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return !finished.load();
   };
-  const auto editorWaits = [&] { return w.TextCursorLevel > 0 && !t_KeyAvailable.load(); };
+  const auto editorWaits = [&] { return w.TextCursorLevel > 0 && !t_KeyAvailable.load() && t_EventWaiters() > 0; };
   const auto keyTaken = [] { return !t_KeyAvailable.load(); };
   std::thread user([&] {
     size_t next = 0;

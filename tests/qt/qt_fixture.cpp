@@ -14,6 +14,18 @@
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr int kSlowdown = 10;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr int kSlowdown = 10;
+#else
+constexpr int kSlowdown = 1;
+#endif
+#else
+constexpr int kSlowdown = 1;
+#endif
+
 QApplication* application = nullptr;
 QtPlatform* platform = nullptr;
 
@@ -55,7 +67,7 @@ bool processEventsUntil(const std::function<bool()>& done, int timeoutMillis) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > timeoutMillis) return false;
+    if (timer.elapsed() > static_cast<qint64>(timeoutMillis) * kSlowdown) return false;
     QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }

@@ -9,5 +9,6 @@
 // from it, as the launch sequence does.
 QtPlatform& qtPlatform();
 
-// Runs the event loop until done() holds; false after timeoutMillis.
+// Runs the event loop until done() holds; false after timeoutMillis, which
+// stretches under ThreadSanitizer (the tool slows the program about tenfold).
 bool processEventsUntil(const std::function<bool()>& done, int timeoutMillis = 10000);

@@ -535,11 +535,18 @@ TEST(QtDrops, AFileDroppedOnAWindowMovesAnOpenSelectorToIt) {
   t_KeyQueue.clear();
   t_FileEventQueue.clear();
   std::string chosen = "(running)";
+  std::atomic<bool> returned{false};
   std::thread program([&] {
     DiagCapture quiet;
     chosen = f_SelectLoad(0, start.path(), "Laden", "", 2, 21, 80, 0);
+    returned = true;
   });
-  ASSERT_TRUE(processEventsUntil([&] { return f_CatPath == start.path() && f_CatStatus == 1; }));
+  // The selector's state is read only while it sleeps for an event, after it
+  // took every one queued (the waiter leaves its wait before it takes one).
+  const auto selectorSleeps = [] {
+    return t_FileEventQueue.size() == 0 && t_KeyQueue.size() == 0 && t_EventWaiters() > 0;
+  };
+  ASSERT_TRUE(processEventsUntil([&] { return selectorSleeps() && f_CatPath == start.path() && f_CatStatus == 1; }));
   QMimeData data;
   data.setUrls({QUrl::fromLocalFile(QString::fromStdString(dropped))});
   // As a file manager's drag does it: it enters the window, then drops.
@@ -547,14 +554,14 @@ TEST(QtDrops, AFileDroppedOnAWindowMovesAnOpenSelectorToIt) {
   QCoreApplication::sendEvent(platform.window(0), &enter);
   QDropEvent drop(QPointF(40, 40), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   QCoreApplication::sendEvent(platform.window(0), &drop);
-  EXPECT_TRUE(processEventsUntil([&] { return f_CatPath == other.path() && f_SelIndex == 1; }));
+  EXPECT_TRUE(processEventsUntil([&] { return selectorSleeps() && f_CatPath == other.path() && f_SelIndex == 1; }));
   t_KeyQueue.append([] {
     t_Event e;
     e.Kind = 1;
     e.Value = 13;
     return e;
   }());
-  processEventsUntil([&] { return chosen != "(running)"; });
+  processEventsUntil([&] { return returned.load(); });
   program.join();
   EXPECT_EQ(chosen, dropped);
   EXPECT_EQ(t_FileEventQueue.size(), 0u);

@@ -125,11 +125,12 @@ TEST_P(HeldPixels, APauseShowsWhereThePrintingStands) {
     t_ReleasePixels(kHeld);
     done = true;
   });
-  // The pause takes the key from the queue, draws, then waits for another.
+  // The pause takes the key from the queue, draws, then sleeps until another
+  // comes: what it drew is seen once it sleeps.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!(asked.load() && t_KeyQueue.size() == 0) && std::chrono::steady_clock::now() < deadline)
+  while (!(asked.load() && t_KeyQueue.size() == 0 && t_EventWaiters() > 0) &&
+         std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // the drawing after taking the key
   seenWhilePaused = blocks(kHeld);
   t_Event go;
   go.Kind = 1;
