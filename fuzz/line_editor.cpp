@@ -19,6 +19,7 @@ struct Press {
   uint8_t code, modifiers, length;
 };
 constexpr size_t kMostCharacters = 7;
+constexpr char kCtrlS = 19;
 
 t_KeyDescription describe(const Press& press, const uint8_t* characters) {
   t_KeyDescription key;
@@ -59,7 +60,11 @@ void fuzz_LineEditor(const uint8_t* data, size_t size) {
     at += press.length;
   }
   appendReturns();
-  // Pasting reads the pasteboard: it holds what was typed.
+  // Pasting reads the pasteboard: it holds what was typed, but no Ctrl-S.
+  // Pasted keys go behind the Returns, so a pasted Ctrl-S would be the newest
+  // key, which pauses printing until the next key: a user would press one,
+  // this harness has none left to give.
+  typed.erase(std::remove(typed.begin(), typed.end(), kCtrlS), typed.end());
   platform_Current().setPasteboardText(typed);
 
   t_Window& w = t_Windows[window];
