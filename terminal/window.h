@@ -105,8 +105,8 @@ extern std::atomic<uint8_t*> t_memory;
 // Creates the video memory and fills the window table with default records;
 // the first call only (t_InitMemory calls it and then sets t_MemoryInitDone).
 void t_CreateWindowTable();
-// What a graphic window shows changed (its pixels, its border, its being
-// shown): the refresh thread and the views make pictures only of windows
+// What a graphic window shows changed (its pixels, its being shown): the
+// refresh thread and the views make pictures only of windows
 // whose count moved since their last picture. Called after the change, so
 // that a picture that follows the count shows it. Writes of the 68000 side
 // into the video memory count for every window.
