@@ -1,10 +1,14 @@
 // quorvel: the 68000/68010 machine-code monitor.
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <istream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -31,17 +35,39 @@ int usageError(const std::string& argument) {
   return 2;
 }
 
+// Standard input in large reads. std::cin, kept in step with C's stdin, takes
+// it one character at a time, which costs more than the commands of a long
+// script; read() answers what a pipe holds, so lines fed in one by one still
+// run as they come.
+class StandardInput : public std::streambuf {
+ protected:
+  int_type underflow() override {
+    ssize_t got;
+    do got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    while (got < 0 && errno == EINTR);
+    if (got <= 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  char buffer_[1 << 16];
+};
+
 int runBatch(const std::string& script, const std::string& screenshot) {
   // A reader that goes away shows as EPIPE on the next write, which ends the
   // run quietly, rather than as a signal that kills it.
   std::signal(SIGPIPE, SIG_IGN);
-  // Large buffers: a long dump goes out in big writes, diagnostics once a line.
+  // Large buffers: a long dump goes out in big writes, diagnostics once a
+  // line. Someone at a terminal sees each line as it is shown.
   static char outBuffer[1 << 20], errBuffer[1 << 16];
-  std::setvbuf(stdout, outBuffer, _IOFBF, sizeof outBuffer);
+  std::setvbuf(stdout, outBuffer, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, sizeof outBuffer);
   std::setvbuf(stderr, errBuffer, _IOFBF, sizeof errBuffer);
   int status;
   if (script.empty()) {
-    status = app_RunBatch(std::cin, stdout);
+    StandardInput input;
+    std::istream in(&input);
+    status = app_RunBatch(in, stdout);
   } else {
     std::error_code error;
     std::ifstream file(script, std::ios::binary);

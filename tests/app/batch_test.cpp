@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,45 @@ TEST(Batch, StoreDumpAndExpressionThroughTheProgram) {
 TEST(Batch, QuitLineEndsTheRunAfterItIsShown) {
   const std::string script = writeScript("quorvel_quit.txt", "1+1\nq \nQ\n1+2\n");
   EXPECT_EQ(runQuorvel("--batch < " + script).out, "=2\n\n\n");
+}
+
+// Someone typing into a batch run at a terminal sees each answer before the
+// next line: the input is not read in blocks that wait to be full, and output
+// to a terminal is not held in the large buffer.
+TEST(Batch, LinesTypedAtATerminalAreAnsweredAsTheyCome) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  int terminal = -1, screen = -1, typed[2];
+  ASSERT_EQ(openpty(&terminal, &screen, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(pipe(typed), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(typed[0], STDIN_FILENO);
+    dup2(screen, STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDERR_FILENO);
+    close(typed[1]);
+    close(terminal);
+    execl(exe, exe, "--batch", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(typed[0]);
+  close(screen);
+  ASSERT_EQ(write(typed[1], "1+1\n", 4), 4);
+  std::string shown;
+  pollfd wait{terminal, POLLIN, 0};
+  while (shown.find("=2") == std::string::npos && poll(&wait, 1, 20000) == 1) {
+    char buffer[256];
+    const ssize_t got = read(terminal, buffer, sizeof buffer);
+    if (got <= 0) break;
+    shown.append(buffer, static_cast<size_t>(got));
+  }
+  EXPECT_NE(shown.find("=2"), std::string::npos) << "shown while the input is still open: " << shown;
+  close(typed[1]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(terminal);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST(Batch, UnreadableScriptExitsWithTwo) {
