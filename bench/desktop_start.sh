@@ -1,47 +1,31 @@
 #!/usr/bin/env bash
 # The desktop program's start under a real X server (Xvfb): milliseconds from
 # starting the process until the screen first shows its settled picture (the
-# window with the first prompt), read off screenshots taken in a loop with
-# xwd. Runs PROGRAM several times and prints each time, the median and its
-# ratio to the 300 ms the start may take.
-#   bench/desktop_start.sh [PROGRAM] [RUNS]
+# window with the first prompt). Xvfb keeps its screen in a file (-fbdir),
+# which screen_watch compares every millisecond, so the measure neither talks
+# to the server nor takes much of the machine. Runs PROGRAM several times and
+# prints each time, the median and its ratio to the 300 ms the start may take.
+#   bench/desktop_start.sh [PROGRAM] [RUNS] [WATCHER]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 program="${1:-$root/build/quorvel}"
-runs="${2:-5}"
+runs="${2:-7}"
+watch="${3:-$root/build/bench/screen_watch}"
 display=:$((70 + RANDOM % 20))
-
-Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
 work=$(mktemp -d)
-trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
-sleep 1
 
-now() { date +%s%N; }
+Xvfb "$display" -screen 0 1400x1000x24 -nolisten tcp -fbdir "$work" >/dev/null 2>&1 &
+xvfb=$!
+trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
+for _ in $(seq 50); do [[ -s $work/Xvfb_screen0 ]] && break; sleep 0.1; done
+sleep 0.5
 
 once() {
-  local shots=$work/shots
-  rm -rf "$shots" && mkdir -p "$shots"
-  local start pid i=0
-  start=$(now)
+  rm -rf "$work/config" "$work/data"
   DISPLAY=$display XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data QUORVEL_INSTANCE=bench$$ \
-    "$program" >/dev/null 2>&1 &
-  pid=$!
-  while (($(now) - start < 3000000000)); do
-    echo $((($(now) - start) / 1000000)) >"$shots/$i.t"
-    DISPLAY=$display xwd -root -silent 2>/dev/null | md5sum >"$shots/$i.sum"
-    i=$((i + 1))
-  done
-  kill "$pid" 2>/dev/null
-  wait "$pid" 2>/dev/null || true
-  local settled k
-  settled=$(cat "$shots/$((i - 1)).sum")
-  for ((k = 0; k < i; k++)); do
-    if [[ $(cat "$shots/$k.sum") == "$settled" ]]; then
-      cat "$shots/$k.t"
-      return
-    fi
-  done
+    "$watch" "$work/Xvfb_screen0" 3000 "$program" 2>/dev/null
+  # The next run starts on an empty screen.
+  sleep 0.3
 }
 
 times=()
