@@ -12,7 +12,7 @@ packages=(
   libsndfile1-dev libpulse-dev
   desktop-file-utils shared-mime-info
   xvfb xdotool openbox python3
-  xxd x11-apps
+  xxd
 )
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang-14 libclang-rt-14-dev)
