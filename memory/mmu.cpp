@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 
 #include "util/diag.h"
@@ -278,6 +279,24 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
     terminalWrites.fetch_add(1);
     if (auto written = terminalWritten.load(std::memory_order_relaxed)) written();
   }
+  return 0;
+}
+
+Int mmu_FillPage(Int address, Int count, uint8_t value, Int mode) {
+  if (count <= 0) return 0;
+  const Int last = address + count - 1;
+  if (address >= 0 && last <= mmu_topVM && (address >> mmu_PageBits) == (last >> mmu_PageBits)) {
+    const uint32_t entry = entryOf(address);
+    const uint64_t p = physical(entry, address);
+    if ((entry & 7) == mmu_KindCpu && (entry & writeRight(mode)) &&
+        p + static_cast<uint64_t>(count) <= cpu_memory.readable) {
+      std::memset(cpu_memory.bytes + p, value ^ 0xFF, static_cast<size_t>(count));
+      return 0;
+    }
+  }
+  const Int first = mmu_SetByte(address, value, mode);
+  if (first != 0) return first;
+  for (Int i = 1; i < count; ++i) mmu_SetByte(address + i, value, mode);
   return 0;
 }
 

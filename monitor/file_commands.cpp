@@ -423,19 +423,16 @@ class Placement {
   }
 
   // A segment's memory beyond its file part may be as large as the space:
-  // pages that refuse a byte are passed over whole.
+  // it is filled a page at a time, and pages that refuse are passed over.
   void fillZeros(uint64_t address, uint64_t count) const {
     const uint64_t page = uint64_t{1} << mmu_PageBits;
     Int at = 0;
     for (uint64_t i = 0; i < count;) {
       if (!target(address + i, at)) return;  // and so is everything after it
-      if (mmu_SetByte(at, 0, 1) == 0) {
-        ++i;
-      } else {
-        // Kinds and rights belong to whole pages, and a store's end lies
-        // before every later byte of the page: the rest of it refuses too.
-        i += page - (static_cast<uint64_t>(at) & (page - 1));
-      }
+      // The landing is one run of addresses, and the page ends inside the space.
+      const uint64_t inPage = std::min(count - i, page - (static_cast<uint64_t>(at) & (page - 1)));
+      mmu_FillPage(at, static_cast<Int>(inPage), 0, 1);
+      i += inPage;
     }
   }
 

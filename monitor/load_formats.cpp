@@ -76,6 +76,7 @@ constexpr uint16_t kReservedSections = 0xFF00;  // SHN_LORESERVE: absolute, comm
 // Tables larger than these are no 68000 program's: they are left unread
 // rather than held in memory.
 constexpr uint64_t kMaxHeaderTable = uint64_t{16} << 20;
+constexpr uint64_t kElfSpace = uint64_t{1} << 32;
 constexpr uint64_t kMaxSymbolTable = uint64_t{64} << 20;
 
 // count bytes at offset of a file of fileSize bytes; false when they are not
@@ -233,6 +234,10 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
                                                                  programHeaders)))
     return image;
   image.HeaderValid = true;
+  // Together the segments may claim the 4 GiB that 32-bit addresses reach,
+  // no more: a file that claims it again and again is no 68000 program and
+  // would keep the loader filling zeros for hours.
+  uint64_t claimed = 0;
   for (size_t p = 0; p < count; ++p) {
     const uint8_t* entry = programHeaders.data() + p * entrySize;
     if (bigEndian(entry, 4) != kLoadSegment) continue;
@@ -242,8 +247,9 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
     const cpu_ElfSegment segment{bigEndian(entry + 8, 4), bigEndian(entry + 4, 4), bigEndian(entry + 16, 4),
                                  bigEndian(entry + 20, 4)};
     if (segment.MemorySize == 0 && segment.FileSize == 0) continue;
+    claimed += segment.MemorySize;
     if (segment.FileSize > segment.MemorySize || segment.Offset > fileSize ||
-        segment.FileSize > fileSize - segment.Offset) {
+        segment.FileSize > fileSize - segment.Offset || claimed > kElfSpace) {
       image.Stopped = true;
       break;
     }

@@ -52,7 +52,8 @@ struct cpu_ElfImage {
   bool HeaderValid = false;  // the file header and the program header table lie in the file
   uint32_t Entry = 0;
   // Loadable segments in file order, up to the first that is damaged (its
-  // file part outside the file, or larger than its memory part).
+  // file part outside the file or larger than its memory part, or its memory
+  // part taking the segments together past 4 GiB).
   std::vector<cpu_ElfSegment> Segments;
   bool Stopped = false;  // a damaged segment ended Segments
   // Function and object symbols of defined sections, in table order.

@@ -168,6 +168,41 @@ TEST_F(MmuTest, InitDiagnosticsAndRefusals) {
   }
 }
 
+// A page filled in one go ends as byte-by-byte stores would leave it, and a
+// page that refuses its first byte keeps all of them.
+TEST_F(MmuTest, FillPageWritesAsSetByteWould) {
+  mapRegion(3, 0x200, 0x3000000);       // ROM, kept in a store of its own
+  map_->set(0x70, 0x31 | (0x70 << 8));  // main memory, user rights only
+  struct Case {
+    const char* what;
+    Int address, count;
+    Int answer;
+    bool written;
+  };
+  const Case cases[] = {
+      {"main memory, one go", 0x5010, 0x40, 0, true},
+      {"main memory, a whole page", 0x5100, 0x100, 0, true},
+      {"main memory, across a page end", 0x52F0, 0x20, 0, true},
+      {"ROM store", 0x3000110, 0x20, 0, true},
+      {"without the right", 0x7010, 0x10, -2, false},
+      {"beyond main memory", 0x8000010, 0x10, -1, false},
+      {"nothing to fill", 0x5400, 0, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Int before = mmu_GetByte(c.address, 0);
+    EXPECT_EQ(mmu_FillPage(c.address, c.count, 0xA5, 1), c.answer);
+    if (c.written) {
+      for (Int i = 0; i < c.count; ++i) EXPECT_EQ(mmu_GetByte(c.address + i, 0), 0xA5) << i;
+    } else {
+      EXPECT_EQ(mmu_GetByte(c.address, 0), before);
+    }
+    // Its neighbours stay.
+    EXPECT_NE(mmu_GetByte(c.address - 1, 0), 0xA5);
+    EXPECT_NE(mmu_GetByte(c.address + c.count, 0), 0xA5);
+  }
+}
+
 TEST_F(MmuTest, TerminalPagesAnswerMinusOneUntilTheVideoMemoryExists) {
   map_->keep(0, 0x10000);
   {

@@ -17,6 +17,7 @@
 #include "terminal/readback.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
+#include "tests/support/monitor_fixture.h"
 #include "tests/support/page_table.h"
 #include "tests/support/scripted_selector.h"
 #include "tests/support/temp_folder.h"
@@ -27,39 +28,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uint8_t kWindow = 2;
+constexpr uint8_t kWindow = MonitorFixture::kMonitorWindow;
 
 // A page-table entry that maps a page to CPU memory with every right.
 constexpr uint32_t cpuPage(uint32_t physicalPage) { return physicalPage << 8 | 0xF0 | mmu_KindCpu; }
 // A page of main memory (FE0000-FE00FF) that no other test uses.
 constexpr uint32_t kSparePage = 0xFE00;
 
-class FileCommands : public testing::Test {
+class FileCommands : public MonitorFixture {
  protected:
-  void SetUp() override {
-    DiagCapture quiet;
-    cpu_MonitorPrepareMemory();
-    testWindow(kWindow, 8, 80, 25);
-    previousDefault_ = t_DefaultWindow.exchange(kWindow);
-    cpu_MonitorAdr = 0;
-  }
-  void TearDown() override {
-    t_DefaultWindow = previousDefault_;
-  }
-
-  // The raw output of one line; its diagnostics are kept in diag_.
-  std::string run(const std::string& line) {
-    diag_.clear();
-    cpu_Monitor(Bytes(line.begin(), line.end()));
-    return std::string(cpu_MonitorOutput.begin(), cpu_MonitorOutput.end());
-  }
-  // The last diagnostic line, without its line end.
-  std::string lastDiag() const {
-    std::string text = diag_.text();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
-  }
-
   std::string path(const std::string& name) const { return (dir_ / name).string(); }
   void clearFolder() {
     fs::remove_all(dir_);
@@ -80,11 +57,6 @@ class FileCommands : public testing::Test {
     for (size_t i = 0; i < bytes.size(); ++i)
       mmu_SetByte(address + static_cast<Int>(i), static_cast<uint8_t>(bytes[i]), 1);
   }
-  static std::string peek(Int address, Int count) {
-    std::string bytes;
-    for (Int i = 0; i < count; ++i) bytes += static_cast<char>(mmu_GetByte(address + i, 1));
-    return bytes;
-  }
   // n bytes that differ from their neighbours and from a wiped (FF) memory.
   static std::string pattern(size_t n, unsigned seed = 1) {
     std::string bytes(n, '\0');
@@ -96,12 +68,9 @@ class FileCommands : public testing::Test {
     return bytes;
   }
 
-  DiagCapture diag_;
-
  private:
   TempFolder folder_;
   fs::path dir_ = fs::path(folder_.path()).parent_path();  // without the final "/"
-  uint8_t previousDefault_ = 255;
 };
 
 // The hex-text header as the format lays it out.

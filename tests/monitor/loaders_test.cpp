@@ -14,6 +14,7 @@
 #include "monitor/program.h"
 #include "terminal/window.h"
 #include "tests/support/capture.h"
+#include "tests/support/monitor_fixture.h"
 #include "tests/support/page_table.h"
 #include "tests/support/scripted_selector.h"
 #include "tests/support/temp_folder.h"
@@ -87,59 +88,28 @@ const Kind kKinds[] = {
     {"prog.elf", kLinked, "ELF"},
 };
 
-class Loaders : public testing::Test {
+class Loaders : public MonitorFixture {
  protected:
-  void SetUp() override {
-    DiagCapture quiet;
-    cpu_MonitorPrepareMemory();
-    testWindow(kWindow, 8, 80, 25);
-    previousDefault_ = t_DefaultWindow.exchange(kWindow);
-    cpu_MonitorAdr = 0;
-    cpu_MonitorSymbols.clear();
-  }
-  void TearDown() override {
-    t_DefaultWindow = previousDefault_;
-    cpu_MonitorSymbols.clear();
-  }
-
-  std::string run(const std::string& line) {
-    diag_.clear();
-    cpu_Monitor(Bytes(line.begin(), line.end()));
-    return std::string(cpu_MonitorOutput.begin(), cpu_MonitorOutput.end());
-  }
   // "r" or "4000r" with the file chosen; answers the screen.
   std::string load(const std::string& line, const std::string& path) {
     ScriptedSelector selector({path});
     return run(line);
-  }
-  std::string lastDiag() const {
-    std::string text = diag_.text();
-    if (!text.empty() && text.back() == '\n') text.pop_back();
-    return text.substr(text.rfind('\n') + 1);
   }
   std::string file(const std::string& name, const std::string& bytes) const { return folder_.file(name, bytes); }
 
   static void fill(Int address, Int count, char value) {
     for (Int i = 0; i < count; ++i) mmu_SetByte(address + i, static_cast<uint8_t>(value), 1);
   }
-  static std::string peek(Int address, Int count) {
-    std::string bytes;
-    for (Int i = 0; i < count; ++i) bytes += static_cast<char>(mmu_GetByte(address + i, 1));
-    return bytes;
-  }
   static std::string readLine(Int start, Int end, const std::string& name) {
     return "\rRead " + u_HexLong(start) + "." + u_HexLong(end) + ": " + name;
   }
 
-  static constexpr uint8_t kWindow = 2;
   const std::string binary_ = contents(fixture("prog.bin"));
   const Int size_ = static_cast<Int>(binary_.size());
   const std::string elf_ = contents(fixture("prog.elf"));
-  DiagCapture diag_;
 
  private:
   TempFolder folder_;
-  uint8_t previousDefault_ = 255;
 };
 
 // A listing with a line "name:" put before the line of each named address
@@ -474,15 +444,26 @@ TEST_F(Loaders, ElfSegmentsOverlapAndFillToTheTopWithoutWrapping) {
   };
   // Memory as large as the space: zeros up to its top, nothing wrapped below 10000.
   const auto huge = [](std::string& elf) { setBe32(elf, ElfLayout{elf}.programHeader(0) + 20, 0xFFFFFFFF); };
+  // A second segment that claims the whole space again: it stops the load
+  // before its zeros, after the code was written.
+  const auto twice = [](std::string& elf) {
+    const size_t second = ElfLayout{elf}.programHeader(1);
+    setBe32(elf, second, 1);
+    setBe32(elf, second + 8, 0x20000);
+    setBe32(elf, second + 16, 0);
+    setBe32(elf, second + 20, 0xFFFFFFFF);
+  };
   const Case cases[] = {
       {"overlap", overlap, 0x10030, binary_.substr(0, 8)},
       {"memory to the top", huge, kLinked + size_, std::string(64, '\0')},
+      {"the space claimed twice", twice, 0x20000, std::string(64, '\xFF')},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::string elf = elf_;
     c.change(elf);
     fill(0, 0x100, '\xFF');
+    fill(c.check, static_cast<Int>(c.expected.size()), '\xFF');
     load("r", file("o.elf", elf));
     EXPECT_EQ(peek(c.check, static_cast<Int>(c.expected.size())), c.expected);
     EXPECT_EQ(peek(kLinked, 0x30), binary_.substr(0, 0x30));

@@ -61,7 +61,7 @@ class HeldPixels : public testing::TestWithParam<Int> {
       testWindow(n, GetParam(), 10, 4);
       t_Windows[n].TextColor = 0xF0;  // white on black: visible at every depth
     }
-      // Pictures come only when a test asks for them.
+    // Pictures come only when a test asks for them.
     t_StopWindowAutoUpdate();
     t_KeyQueue.clear();
   }
