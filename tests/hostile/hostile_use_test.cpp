@@ -73,6 +73,8 @@ class HostileUse : public testing::Test {
     resetPeak();
     before_ = residentBytes();
   }
+  // The peak goes into the test's report (--gtest_output=xml).
+  void TearDown() override { RecordProperty("peak_growth_kib", std::to_string(growth() / 1024)); }
   // How much more the process held at its peak than when the test began.
   long growth() const { return residentBytes("VmHWM") - before_; }
   // The program takes a command line after all that and answers it.
