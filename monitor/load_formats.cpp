@@ -76,8 +76,9 @@ constexpr uint16_t kReservedSections = 0xFF00;  // SHN_LORESERVE: absolute, comm
 // Tables larger than these are no 68000 program's: they are left unread
 // rather than held in memory.
 constexpr uint64_t kMaxHeaderTable = uint64_t{16} << 20;
-constexpr uint64_t kElfSpace = uint64_t{1} << 32;
 constexpr uint64_t kMaxSymbolTable = uint64_t{64} << 20;
+// What 32-bit addresses reach.
+constexpr uint64_t kElfSpace = uint64_t{1} << 32;
 
 // count bytes at offset of a file of fileSize bytes; false when they are not
 // all inside it, or more than `limit`.
