@@ -25,6 +25,11 @@
 #include "tests/support/capture.h"
 #include "tests/support/temp_folder.h"
 
+// These tests weigh the program's memory. Under AddressSanitizer freed blocks
+// wait in a quarantine of 256 MB instead of being used again, so the resident
+// size would follow how much was ever allocated, not how much is held.
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=0"; }
+
 namespace {
 
 constexpr long kMiB = 1 << 20;
