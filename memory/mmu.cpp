@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <string>
@@ -83,6 +84,14 @@ constexpr uint32_t writeRight(Int mode) { return (mode & 1) ? 0x40u : 0x10u; }
 Int outOfRange(const char* name, Int address) {
   u_Diag(std::string(name) + ": Address not in virtual address range ($" + u_HexQuad(address) + ")");
   return -1;
+}
+
+// Whether a page's kind and rights take writes: 0, or what mmu_SetByte
+// answers when they do not.
+inline Int writeRefusal(uint32_t entry, Int mode) {
+  const uint32_t kind = entry & 7;
+  if (kind == mmu_KindUnmapped || kind > mmu_KindRom) return -1;
+  return (entry & writeRight(mode)) ? 0 : -2;
 }
 
 inline uint32_t entryOf(Int address) { return pageTable ? pageTable[address >> mmu_PageBits] : 0; }
@@ -269,9 +278,8 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
     cpu_memory.bytes[p] = static_cast<uint8_t>(value ^ 0xFF);
     return 0;
   }
+  if (const Int refused = writeRefusal(entry, mode)) return refused;
   const uint32_t kind = entry & 7;
-  if (kind == mmu_KindUnmapped || kind > mmu_KindRom) return -1;
-  if (!(entry & writeRight(mode))) return -2;
   const StoreView store = plainStore(kind);
   if (!store.bytes || p > store.limit) return -1;
   store.bytes[p] = store.inverted ? static_cast<uint8_t>(value ^ 0xFF) : value;
@@ -282,22 +290,26 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
   return 0;
 }
 
-Int mmu_FillPage(Int address, Int count, uint8_t value, Int mode) {
-  if (count <= 0) return 0;
-  const Int last = address + count - 1;
-  if (address >= 0 && last <= mmu_topVM && (address >> mmu_PageBits) == (last >> mmu_PageBits)) {
-    const uint32_t entry = entryOf(address);
-    const uint64_t p = physical(entry, address);
-    if ((entry & 7) == mmu_KindCpu && (entry & writeRight(mode)) &&
-        p + static_cast<uint64_t>(count) <= cpu_memory.readable) {
-      std::memset(cpu_memory.bytes + p, value ^ 0xFF, static_cast<size_t>(count));
-      return 0;
+Int mmu_FillBytes(Int address, Int count, uint8_t value, Int mode) {
+  if (address < 0 || address > mmu_topVM || count <= 0) return 0;
+  const Int last = count > mmu_topVM - address ? mmu_topVM : address + count - 1;
+  Int written = 0;
+  for (Int at = address; at <= last;) {
+    const Int pageLast = std::min(last, at | mmu_PageMask);
+    const Int n = pageLast - at + 1;
+    const uint32_t entry = entryOf(at);
+    const uint64_t p = physical(entry, at);
+    if ((entry & 7) == mmu_KindCpu && (entry & writeRight(mode)) && p + static_cast<uint64_t>(n) <= cpu_memory.readable) {
+      std::memset(cpu_memory.bytes + p, value ^ 0xFF, static_cast<size_t>(n));
+      written += n;
+    } else if (writeRefusal(entry, mode) == 0) {
+      // A store ends before every later byte of its page: the first refusal
+      // ends the page.
+      for (Int a = at; a <= pageLast && mmu_SetByte(a, value, mode) == 0; ++a) ++written;
     }
+    at = pageLast + 1;
   }
-  const Int first = mmu_SetByte(address, value, mode);
-  if (first != 0) return first;
-  for (Int i = 1; i < count; ++i) mmu_SetByte(address + i, value, mode);
-  return 0;
+  return written;
 }
 
 void mmu_GetBytes(Int address, Int count, Int mode, Int* values) {

@@ -64,11 +64,11 @@ Int mmu_GetByte(Int address, Int mode);
 Int mmu_GetWord(Int address, Int mode);
 // 0 written, -1 or -2 as above.
 Int mmu_SetByte(Int address, uint8_t value, Int mode);
-// Sets count bytes from address on, all within one page, to value, as
-// mmu_SetByte would one by one; bytes of main memory in one go. Answers what
-// mmu_SetByte answers for the first byte: the page's kind and rights decide
-// for the others, which are not written when it fails.
-Int mmu_FillPage(Int address, Int count, uint8_t value, Int mode);
+// Sets count bytes from address on to value, as mmu_SetByte would one by one
+// but without its diagnostics: nothing beyond the virtual range, nothing in
+// pages whose kind or rights refuse (passed over a page at a time), main
+// memory a page in one go. Answers how many bytes were written.
+Int mmu_FillBytes(Int address, Int count, uint8_t value, Int mode);
 // count bytes from address on, each answered as mmu_GetByte answers it (with
 // its diagnostics and device reads); bytes of main memory within one page
 // are read in one go.

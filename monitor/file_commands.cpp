@@ -422,18 +422,12 @@ class Placement {
     }
   }
 
-  // A segment's memory beyond its file part may be as large as the space:
-  // it is filled a page at a time, and pages that refuse are passed over.
+  // A segment's memory beyond its file part may be as large as the space.
+  // Its landing is one run of addresses, cut at the top of the space.
   void fillZeros(uint64_t address, uint64_t count) const {
-    const uint64_t page = uint64_t{1} << mmu_PageBits;
     Int at = 0;
-    for (uint64_t i = 0; i < count;) {
-      if (!target(address + i, at)) return;  // and so is everything after it
-      // The landing is one run of addresses, and the page ends inside the space.
-      const uint64_t inPage = std::min(count - i, page - (static_cast<uint64_t>(at) & (page - 1)));
-      mmu_FillPage(at, static_cast<Int>(inPage), 0, 1);
-      i += inPage;
-    }
+    if (count == 0 || !target(address, at)) return;
+    mmu_FillBytes(at, static_cast<Int>(std::min<uint64_t>(count, static_cast<uint64_t>(mmu_topVM - at) + 1)), 0, 1);
   }
 
  private:

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "memory/mmu.h"
 #include "monitor/program.h"
@@ -168,38 +169,38 @@ TEST_F(MmuTest, InitDiagnosticsAndRefusals) {
   }
 }
 
-// A page filled in one go ends as byte-by-byte stores would leave it, and a
-// page that refuses its first byte keeps all of them.
-TEST_F(MmuTest, FillPageWritesAsSetByteWould) {
+// A fill ends as byte-by-byte stores would leave it, without their
+// diagnostics: pages that refuse keep their bytes.
+TEST_F(MmuTest, FillBytesWritesAsSetByteWould) {
   mapRegion(3, 0x200, 0x3000000);       // ROM, kept in a store of its own
   map_->set(0x70, 0x31 | (0x70 << 8));  // main memory, user rights only
   struct Case {
     const char* what;
     Int address, count;
-    Int answer;
-    bool written;
+    Int written;  // the first bytes of the run; the others keep their values
   };
   const Case cases[] = {
-      {"main memory, one go", 0x5010, 0x40, 0, true},
-      {"main memory, a whole page", 0x5100, 0x100, 0, true},
-      {"main memory, across a page end", 0x52F0, 0x20, 0, true},
-      {"ROM store", 0x3000110, 0x20, 0, true},
-      {"without the right", 0x7010, 0x10, -2, false},
-      {"beyond main memory", 0x8000010, 0x10, -1, false},
-      {"nothing to fill", 0x5400, 0, 0, false},
+      {"main memory within a page", 0x5010, 0x40, 0x40},
+      {"main memory, a whole page", 0x5100, 0x100, 0x100},
+      {"main memory across a page end", 0x52F0, 0x20, 0x20},
+      {"ROM store", 0x3000110, 0x20, 0x20},
+      {"into a page without the right", 0x6FF0, 0x30, 0x10},
+      {"main memory's pages past its store", 0x1000010, 0x10, 0},
+      {"beyond main memory", 0x8000010, 0x10, 0},
+      {"beyond the virtual range", 0x100000010, 0x10, 0},
+      {"nothing to fill", 0x5400, 0, 0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    const Int before = mmu_GetByte(c.address, 0);
-    EXPECT_EQ(mmu_FillPage(c.address, c.count, 0xA5, 1), c.answer);
-    if (c.written) {
-      for (Int i = 0; i < c.count; ++i) EXPECT_EQ(mmu_GetByte(c.address + i, 0), 0xA5) << i;
-    } else {
-      EXPECT_EQ(mmu_GetByte(c.address, 0), before);
+    std::vector<Int> before;
+    for (Int i = -1; i <= c.count; ++i) before.push_back(mmu_GetByte(c.address + i, 0));
+    DiagCapture diag;
+    EXPECT_EQ(mmu_FillBytes(c.address, c.count, 0xA5, 1), c.written);
+    EXPECT_EQ(diag.text(), "");
+    for (Int i = -1; i <= c.count; ++i) {
+      const bool filled = i >= 0 && i < c.written;
+      EXPECT_EQ(mmu_GetByte(c.address + i, 0), filled ? 0xA5 : before[static_cast<size_t>(i + 1)]) << i;
     }
-    // Its neighbours stay.
-    EXPECT_NE(mmu_GetByte(c.address - 1, 0), 0xA5);
-    EXPECT_NE(mmu_GetByte(c.address + c.count, 0), 0xA5);
   }
 }
 
