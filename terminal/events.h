@@ -38,7 +38,9 @@ struct t_Event {
 // Wakes every thread in t_WaitForEvent; each queue calls it after an append.
 void t_SignalEvent();
 // Blocks until ready() is true or timeoutMillis pass, without polling: ready
-// is asked again after every t_SignalEvent. Answers ready().
+// is asked again after every t_SignalEvent. Answers ready(). Only the thread
+// that draws (the program thread) waits here: held-back pixels of every
+// window are drawn before the wait begins.
 bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis);
 // How many threads are inside t_WaitForEvent. Asked under the lock a waiter
 // gives up while it sleeps, so whoever sees a waiter also sees everything

@@ -357,7 +357,6 @@ t_Pause t_CheckPause(Int key, bool wait) {
   const size_t menus = t_MenuQueue.size();
   t_KeyQueue.clear();
   if (!wait) return {true, 0};
-  t_DrawAllHeldPixels();  // a paused screen shows where the printing stands
   while (!t_WaitForEvent([&] { return t_KeyQueue.size() != 0 || t_MenuQueue.size() != menus; }, kPauseLookMillis)) {
   }
   if (t_KeyQueue.takeOldest(t_LastKeyEvent)) return {true, t_LastKeyEvent.Value};
