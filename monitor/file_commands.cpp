@@ -79,6 +79,8 @@ bool inVirtualSpace(Int address) { return static_cast<uint64_t>(address) <= stat
 // the path.
 template <class Select>
 std::string selectKeepingScreen(Select select) {
+  // What the line showed so far is on the screen before the dialog covers it.
+  cpu_MonitorOutputFlow(true);
   if (cpu_MonitorScreenUse) cpu_MonitorScreenUse();
   const uint8_t w = t_DefaultWindow.load();
   const std::string screen = t_GetScreen(w, "");
@@ -737,7 +739,8 @@ void cpu_LoadBinary(uint8_t cpu) {
     return f_SelectLoad(w, cpu_LibraryPath, "BinHex- oder Binärdatei laden", "DIR,BIN,OBJ,ROM", 2, height - 4, 80, 0);
   });
   if (path.empty()) {
-    cpu_MonitorOutput.clear();
+    // After what the line showed, in full: output already handed on cannot
+    // be taken back, so none is.
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     appendText(cpu_MonitorOutput, "Cancel.");
   } else {

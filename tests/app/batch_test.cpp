@@ -216,6 +216,21 @@ TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
   }
 }
 
+// A dump long enough to be handed on in pieces, then a cancelled load: the
+// whole dump is shown, then "Cancel.".
+TEST_F(BatchFiles, CancelFollowsStreamedOutputWhole) {
+  const ProgramRun run = this->run("0.4fff r\n\n1+1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string& out = run.out;
+  size_t lines = 0;
+  for (size_t at = out.find("\n00000"); at != std::string::npos; at = out.find("\n00000", at + 1)) ++lines;
+  EXPECT_EQ(lines, 0x500u);
+  const std::string end = "\n0000004FF0: ";
+  const size_t last = out.rfind(end);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.substr(out.find('\n', last + 1)), "\nCancel.\n=2\n");
+}
+
 // Where standard output goes wrong. Each script dumps far more than one
 // buffer of output and then saves a file: if the run went on after the
 // failure, the file would be there.

@@ -459,7 +459,9 @@ TEST_F(FileCommands, UnreadableFilesAndEmptyNamesFail) {
     EXPECT_EQ(diag_.text(), c.diag);
   }
   ScriptedSelector selector({""});
-  EXPECT_EQ(run("1000.1001 r"), "\rCancel.");  // replaces what the line showed before
+  // After what the line showed before, whole.
+  const Bytes dump = cpu_MonitorDumpLine(0x1000, 2, 16, cpu_MonitorCpu);
+  EXPECT_EQ(run("1000.1001 r"), "\r" + std::string(dump.begin(), dump.end()) + "\rCancel.");
 }
 
 TEST_F(FileCommands, TextThatIsNotUtf8IsReadAsMacRoman) {
