@@ -182,6 +182,21 @@ std::string HeadlessPlatform::pasteboardText() {
 void HeadlessPlatform::setPasteboardText(const std::string& text) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
   pasteboard_ = text;
+  pasteboardImage_ = {};
+}
+
+bool HeadlessPlatform::setPasteboardImage(const uint8_t* argb, Int width, Int height) {
+  // The bounds of a picture the desktop's pasteboard takes.
+  if (!argb || width <= 0 || height <= 0 || width > 32767 || height > 32767) return false;
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  pasteboard_.clear();
+  pasteboardImage_ = {width, height, std::vector<uint8_t>(argb, argb + width * height * 4)};
+  return true;
+}
+
+HeadlessPlatform::PasteboardImage HeadlessPlatform::pasteboardImage() {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return pasteboardImage_;
 }
 
 std::string HeadlessPlatform::openPanel(const std::string&, const std::string&, const std::string&, bool, bool) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "menus/menus.h"
 #include "sidewindows/console.h"
 #include "sidewindows/printer.h"
+#include "terminal/image.h"
 #include "terminal/output.h"
 #include "terminal/scroll.h"
 #include "terminal/window.h"
@@ -58,6 +60,34 @@ TEST_F(MenuActions, CopyTextOfAGraphicMainWindowHasPlainLineGraphicsAndCrBetween
   choose(111, "Text kopieren");
   EXPECT_EQ(testBeepCount(), beeps + 1);
   EXPECT_EQ(headless().pasteboardText(), "a+\r----");
+  t_WindowVisible(8, false);
+}
+
+TEST_F(MenuActions, CopyPictureOfAGraphicMainWindowPutsItsPictureOnThePasteboard) {
+  constexpr uint8_t kWin = 5;
+  testWindow(kWin, 32, 4, 2);
+  t_FullArea(kWin);
+  t_CursorHome(kWin);
+  t_Print(kWin, "ab");
+  t_WindowFront(kWin);
+  headless().setPasteboardText("old");
+  const long beeps = testBeepCount();
+  choose(110, "Bild kopieren");
+  EXPECT_EQ(testBeepCount(), beeps);
+  const auto picture = t_WindowPicture(kWin);
+  ASSERT_TRUE(picture.has_value());
+  const auto copied = headless().pasteboardImage();
+  EXPECT_EQ(copied.Width, picture->Width);
+  EXPECT_EQ(copied.Height, picture->Height);
+  EXPECT_TRUE(std::equal(copied.Argb.begin(), copied.Argb.end(), picture->Pixels.begin(), picture->Pixels.end()));
+  EXPECT_EQ(headless().pasteboardText(), "");  // the picture replaced the text
+  // Text replaces the picture; a side window has no picture to copy.
+  headless().setPasteboardText("new");
+  EXPECT_TRUE(headless().pasteboardImage().Argb.empty());
+  t_WindowFront(8);
+  choose(110, "Bild kopieren");
+  EXPECT_EQ(testBeepCount(), beeps + 1);
+  EXPECT_EQ(headless().pasteboardText(), "new");
   t_WindowVisible(8, false);
 }
 
