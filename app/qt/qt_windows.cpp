@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QUrl>
@@ -88,7 +89,30 @@ void QtView::paintEvent(QPaintEvent*) {
   }
   const QImage image(picture_.Pixels.data(), static_cast<int>(picture_.Width), static_cast<int>(picture_.Height),
                      static_cast<qsizetype>(picture_.Width * 4), QImage::Format_RGB32);
-  painter.drawImage(rect(), image);
+  // The picture keeps its shape; bars of the window's colour fill the rest.
+  const QRect shown = app_QtPictureRect(size(), picture_.Width, picture_.Height).toRect();
+  const QRegion bars = QRegion(rect()).subtracted(shown);
+  for (const QRect& bar : bars) painter.fillRect(bar, palette().color(QPalette::Window));
+  const bool wholeScale = shown.width() % image.width() == 0 && shown.height() % image.height() == 0 &&
+                          shown.width() / image.width() == shown.height() / image.height();
+  if (wholeScale) {
+    painter.drawImage(shown, image);  // each pixel a square of whole pixels, sharp
+    return;
+  }
+  if (shown.width() > image.width()) {
+    // Enlarged: blended between neighbours as it is drawn, with no copy as
+    // large as the view.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shown, image);
+    return;
+  }
+  // Shrunk: what falls into each pixel is averaged (sampling would drop whole
+  // rows and columns of the glyphs); the copy is smaller than the picture.
+  if (scaledFrom_ != pictured_ || scaled_.size() != shown.size()) {
+    scaled_ = image.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaledFrom_ = pictured_;
+  }
+  painter.drawImage(shown.topLeft(), scaled_);
 }
 
 void QtView::keyPressEvent(QKeyEvent* event) {
