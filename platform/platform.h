@@ -75,6 +75,10 @@ class Platform {
   virtual void setNeedsDisplay(t_PlatformRef view) = 0;
   virtual void displayNow(t_PlatformRef view) = 0;
 
+  // True once the application quits: its windows and views are gone or
+  // going, so a missing one is no fault to report.
+  virtual bool closing() { return false; }
+
   // The application's current main window (null when there is none).
   virtual t_PlatformRef mainWindow() { return nullptr; }
   // Places the scroll view (and, for 9 and 10, the ruler) of side window n

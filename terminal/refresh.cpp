@@ -76,6 +76,11 @@ Int t_WindowAutoUpdatePass() {
     if (u_AbsoluteMillis() - w.UpdateStarted < interval) continue;
     t_PlatformRef view = nullptr;
     platform.runOnUi([&] { view = t_ViewOf(n); });
+    if (!view && platform.closing()) {
+      // The views go as the application quits: the refresh ends with them, quietly.
+      t_AutoUpdateRunning = false;
+      return served;
+    }
     if (!view) {
       // Reported once for each change rather than on every pass.
       pictured[n] = t_PixelChanges(n);

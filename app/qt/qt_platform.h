@@ -85,6 +85,7 @@ class QtPlatform : public Platform {
   void shutDown();
   // The application is quitting: windows close for good.
   bool quitting() const { return quitting_; }
+  bool closing() override { return quitting_ || !alive_; }
 
  private:
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
