@@ -950,7 +950,8 @@ TEST_F(CapstoneDiffTest, EveryOpcodeWordMatchesCapstoneOutsideTheExceptionTable)
     const auto& row = kExceptions[i];
     EXPECT_GT(rowWords[i].count(), 0u) << "exception row " << hex4(row.words.mask) << "/" << hex4(row.words.match)
                                        << " (" << partName(row.part) << ") is never needed: " << row.reason;
-    std::string name = "row_" + hex4(row.words.mask) + "_" + hex4(row.words.match) + "_" + partName(row.part);
+    std::string name = "row" + std::to_string(i) + "_" + hex4(row.words.mask) + "_" + hex4(row.words.match) + "_" +
+                       partName(row.part);
     std::replace(name.begin(), name.end(), ' ', '_');
     RecordProperty(name, static_cast<int>(rowWords[i].count()));
   }
