@@ -67,8 +67,9 @@ Int listedWidth(K kind, bool longAbsolute) {
 class Encoder {
  public:
   Encoder(const cpu_AsmLine& line, const Row& row, const std::array<cpu_AsmOperand, 2>& operands, cpu_AsmSize size,
-          Int condition, Int address)
-      : line_(line), row_(row), ops_(operands), size_(size), condition_(condition), address_(address) {}
+          Int condition, Int address, bool bareAddressesLong)
+      : line_(line), row_(row), ops_(operands), size_(size), condition_(condition), address_(address),
+        bareAddressesLong_(bareAddressesLong) {}
 
   cpu_AsmResult run() {
     opcode_ = row_.opcode.fixed;
@@ -96,6 +97,7 @@ class Encoder {
   cpu_AsmSize size_;
   Int condition_;
   Int address_;
+  bool bareAddressesLong_;
   uint16_t opcode_ = 0;
   uint16_t extension_ = 0;
   std::array<uint16_t, 8> tail_{};
@@ -288,7 +290,7 @@ class Encoder {
     const bool longFits = within(v, -0x80000000LL, 0xFFFFFFFFLL);
     if (op.Width == 2 && !shortFits) return fail(op.ValueColumn, "address 0-FFFF or FFFF8000-FFFFFFFF for .W");
     if (!longFits) return fail(op.ValueColumn, "address of at most 8 hex digits");
-    longForm = op.Width == 4 || (op.Width == 0 && !within(v, -0x8000, 0xFFFF));
+    longForm = op.Width == 4 || (op.Width == 0 && (bareAddressesLong_ || !within(v, -0x8000, 0xFFFF)));
     if (longForm) {
       word(v >> 16 & 0xFFFF);
       word(v & 0xFFFF);
@@ -442,7 +444,16 @@ cpu_AsmResult cpu_AsmEncode(const cpu_AsmLine& line, Int address, cpu_AsmCpu cpu
       if (ops[i].Marked68010 && !((row.flags & k68010Operand) && i == 0))
         return {{}, ops[i].MarkColumn, "no % here (only MOVE CCR%,<ea> is marked)"};
     const cpu_AsmSize size = line.Size == cpu_AsmSize::None ? row.sizes.implied : line.Size;
-    return Encoder(line, row, ops, size, mnemonic->condition, address).run();
+    const cpu_AsmResult result = Encoder(line, row, ops, size, mnemonic->condition, address, false).run();
+    // "MOVE.W 8000,(4,PC) {1000A}": the comment's target lies past a long
+    // address, which the bare number alone would have made short.
+    const bool bareAddress = (ops[0].Kind == K::Absolute && ops[0].Width == 0) ||
+                             (ops[1].Kind == K::Absolute && ops[1].Width == 0 && rowCount == 2);
+    if (result.Column != 0 && result.Column == line.CommentColumn && bareAddress) {
+      cpu_AsmResult again = Encoder(line, row, ops, size, mnemonic->condition, address, true).run();
+      if (again.Column == 0) return again;
+    }
+    return result;
   }
 
   if (best.progress < 0) return {{}, line.MnemonicColumn, "instruction"};
