@@ -288,7 +288,10 @@ class Decoder {
       const bool pc = w == "PC";
       if (r && r->kind != K::AddrReg) return fail(pos_, "address register or PC");
       if (!r && !pc) {
+        const size_t numberAt = pos_;
         if (!number(op.Value, op.ValueColumn)) return false;
+        // "(A8)": no register in the parentheses, rather than a displacement without one.
+        if (nextNonBlank() == ')') return fail(numberAt, "address register or PC");
         if (!expect(',')) return false;
         return base(op);
       }
@@ -299,7 +302,8 @@ class Decoder {
         ++pos_;
         if (pc) {
           op.Kind = K::PcDisp;
-        } else if (peek() == '+') {
+        } else if (nextNonBlank() == '+') {
+          skipBlanks();
           ++pos_;
           op.Kind = K::PostInc;
         } else {

@@ -16,11 +16,13 @@ Int sizeBytes(cpu_AsmSize size) { return size == cpu_AsmSize::Byte ? 1 : size ==
 bool within(Int value, Int low, Int high) { return value >= low && value <= high; }
 Int signed16(Int w) { return w >= 0x8000 ? w - 0x10000 : w; }
 
-// The operand is of the class, or is a number where the class takes one and
-// the register its name also spells does not fit ("BRA A0").
+// The operand is of the class, or is the number its name also spells where
+// only a number fits ("BRA A0", "DBRA D0,D2") or where a control register
+// cannot stand ("MOVE.W DFC,D0"). An address operand named A0 or D7 stays the
+// register, as people mean it.
 bool fits(Class accepts, cpu_AsmOperand& op) {
   if (accepts & bit(op.Kind)) return true;
-  if (op.HexToo && (accepts & bit(K::Absolute))) {
+  if (op.HexToo && (accepts & bit(K::Absolute)) && (op.Kind == K::Control || accepts == bit(K::Absolute))) {
     op.Kind = K::Absolute;
     op.Value = op.HexValue;
     op.ValueColumn = op.Column;
