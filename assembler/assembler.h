@@ -4,10 +4,12 @@
 // (lower case, "$" before hex, other blanks, Motorola's operand forms,
 // branches without a size).
 //
-// Text is decoded into a cpu_AsmLine first (syntax only), then encoded
-// against the instruction table (which forms each mnemonic takes, and their
-// bits). An error names the column, counted in characters of the text as
-// typed, and what the assembler expected there; it yields no bytes.
+// Text is decoded into a cpu_AsmLine first (mnemonic, size, operands and
+// comment as written), then encoded against the instruction table (which
+// forms each mnemonic takes, and their bits). An error names the column,
+// counted in characters of the text as typed, and what the assembler
+// expected there; it yields no bytes. Unlike the disassembler it keeps no
+// state between calls: any thread may assemble.
 #include <array>
 #include <cstdint>
 #include <string>
@@ -80,6 +82,9 @@ struct cpu_AsmLine {
   bool HasComment = false;
   Int Comment = 0;
   Int CommentColumn = 0;
+  // The comment follows the 25th character of the instruction field without
+  // a blank: where the listing cuts a longer field to show its comment.
+  bool MayBeCut = false;
   Int EndColumn = 0;  // the column after the last character read
   Int Column = 0;
   std::string Expected;

@@ -65,6 +65,7 @@ class Decoder {
   std::string_view raw_;
   std::string text_;  // the text with ASCII letters in upper case
   size_t pos_ = 0;
+  size_t mnemonicAt_ = 0;
   cpu_AsmLine& line_;
 
   char peek(size_t ahead = 0) const { return pos_ + ahead < text_.size() ? text_[pos_ + ahead] : '\0'; }
@@ -117,6 +118,7 @@ class Decoder {
   bool mnemonic() {
     skipBlanks();
     const size_t start = pos_;
+    mnemonicAt_ = start;
     while (isLetter(peek())) ++pos_;
     line_.Mnemonic = text_.substr(start, pos_ - start);
     line_.MnemonicColumn = column(start);
@@ -469,6 +471,8 @@ class Decoder {
   // "{+10}", "{-2}", "{00}" after a branch; "{1000}" after a PC-relative operand.
   bool comment() {
     line_.CommentColumn = column(pos_);
+    constexpr size_t kCommentAt = 25;  // the listing's comment starts at character 26 of the text
+    line_.MayBeCut = pos_ - mnemonicAt_ == kCommentAt && !blank(text_[pos_ - 1]);
     ++pos_;
     skipBlanks();
     bool negative = false;

@@ -46,11 +46,12 @@ std::string sizesText(uint8_t typed) {
   return "size " + text;
 }
 
-// What the listing shows for a displacement or a PC-relative target.
+// A branch displacement as the listing's comment shows it.
 std::string signedHex(Int d) { return d < 0 ? "-" + u_HexMin(-d) : "+" + u_HexMin(d); }
 
-// The width the listing writes after the address of LEA, PEA, JMP and JSR.
-Int listedWidth(K kind, bool longAbsolute) {
+// The width the listing writes after the address of LEA, PEA, JMP and JSR,
+// for the forms other than an absolute address (whose width is its size).
+Int listedWidth(K kind) {
   switch (kind) {
     case K::Disp:
     case K::Index:
@@ -58,8 +59,6 @@ Int listedWidth(K kind, bool longAbsolute) {
       return 2;
     case K::PcDisp:
       return 0;
-    case K::Absolute:
-      return longAbsolute ? 4 : 2;
     default:
       return 4;
   }
@@ -279,7 +278,7 @@ class Encoder {
     }
     if (op.Width == 0 || op.Kind == K::Absolute) return true;
     if (!(row_.flags & kWidthShown)) return fail(op.WidthColumn, "no .W or .L here");
-    const Int shown = listedWidth(op.Kind, longAbsolute);
+    const Int shown = listedWidth(op.Kind);
     if (op.Width != shown) return fail(op.WidthColumn, shown == 0 ? "no .W or .L here" : shown == 2 ? ".W" : ".L");
     return true;
   }
@@ -344,6 +343,9 @@ class Encoder {
       return fail(line_.CommentColumn, "{" + (displacement_ == 0 ? std::string("00") : signedHex(displacement_)) + "}");
     }
     if (pcRelative_) {
+      // A branch's field never runs past 25 characters, but a PC-relative
+      // operand's may, and then the text cannot tell what was cut.
+      if (line_.MayBeCut) return fail(line_.CommentColumn, "the whole instruction (the listing cut it for the comment)");
       if (line_.Comment == pcTarget_) return true;
       return fail(line_.CommentColumn, "{" + u_HexMin(pcTarget_) + "}");
     }

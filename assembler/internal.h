@@ -120,7 +120,7 @@ struct Mnemonic {
   Int condition = 0;
 };
 std::optional<Mnemonic> findMnemonic(std::string_view name);
-// True when the mnemonic names an A-line word ("OSTRAP", "TOOLBOX", "TRAP" without "#").
+// True for the mnemonics that only name A-line words; TRAP names one when no "#" follows.
 bool isALineMnemonic(std::string_view name);
 
 // The text of what a class of operands is ("data register").

@@ -102,6 +102,7 @@ const Assembles kAssembles[] = {
     {"BRA.S    1012            {+10}", {0x6010}},
     {"BEQ.W    1002            {00}", {0x6700, 0x0000}},
     {"JMP      (FFFE,PC)       {1000}", {0x4EFA, 0xFFFE}},
+    {"jmp (fffe,pc){1000}", {0x4EFA, 0xFFFE}},
     // DBcc targets; DBF is DBRA
     {"dbf d0,1000", {0x51C8, 0xFFFE}},
     {"DBRA     D1,1000", {0x51C9, 0xFFFE}},
@@ -238,6 +239,9 @@ const Refuses kRefuses[] = {
     {"JMP      (FFFE,PC)       {1002}", 26, "{1000}"},
     {"nop {+2}", 5, "end of line"},
     {"BRA.S    1012            {+10", 30, "'}'"},
+    // A PC-relative line whose comment follows character 25 may be cut: here
+    // MOVE.L (1001,PC),#10002 and MOVE.L (1001,PC),#10020030 list alike
+    {"MOVE.L   (1001,PC),#10002{11003}", 26, "the whole instruction (the listing cut it for the comment)", 0x10000},
     // The 68010's marks
     {"movec d1,dfc", 1, "instruction of the 68000 (MOVEC is the 68010's)", 0x1000, k68000},
     {"RTD%     #8", 1, "instruction of the 68000 (RTD is the 68010's)", 0x1000, k68000},
