@@ -240,7 +240,7 @@ const Refuses kRefuses[] = {
     {"nop {+2}", 5, "end of line"},
     {"BRA.S    1012            {+10", 30, "'}'"},
     // A PC-relative line whose comment follows character 25 may be cut: here
-    // MOVE.L (1001,PC),#10002 and MOVE.L (1001,PC),#10020030 list alike
+    // MOVE.L (1001,PC),#10002 and MOVE.L (1001,PC),#100020 list alike
     {"MOVE.L   (1001,PC),#10002{11003}", 26, "the whole instruction (the listing cut it for the comment)", 0x10000},
     // The 68010's marks
     {"movec d1,dfc", 1, "instruction of the 68000 (MOVEC is the 68010's)", 0x1000, k68000},
