@@ -148,6 +148,23 @@ const char* const kSample[] = {
     "MOVES.B A3,$10(A2)",
     "RTD #$8",
     "MOVE.W CCR,D0",
+    // Forms the listing never writes, which both take for another mnemonic
+    "SUB.W #$10,(A0)",
+    "SUB.L D0,A1",
+    "CMP.L D0,A1",
+    "CMP.B (A0)+,(A1)+",
+    "CMP.W #$1,(A0)",
+    "ADD.W #$1,(A0)",
+    "ADD.L D0,A0",
+    "AND.W #$F0,(A0)",
+    "AND.B #$FE,CCR",
+    "OR.W #$700,SR",
+    "OR.L #$1,$10(A0)",
+    "EOR.W #$2000,SR",
+    "EOR.B #$1,(A0)",
+    "EXG A1,D0",
+    "MOVE.W D0,A1",
+    "MOVE.L #$1,A0",
 };
 
 std::string onPath(const std::string& name) {
