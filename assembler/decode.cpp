@@ -48,7 +48,7 @@ class Decoder {
   }
 
   void run() {
-    if (!withinBound() || !mnemonic()) return;
+    if (!mnemonic()) return;
     const bool aLine = assembler::isALineMnemonic(line_.Mnemonic) || (line_.Mnemonic == "TRAP" && nextNonBlank() != '#');
     if (!(aLine ? trapOperand() : operands())) return;
     line_.EndColumn = column(pos_);
@@ -102,16 +102,6 @@ class Decoder {
     skipBlanks();
     if (peek() != c) return fail(pos_, std::string("'") + c + "'");
     ++pos_;
-    return true;
-  }
-
-  bool withinBound() {
-    Int characters = 0;
-    for (size_t i = 0; i < raw_.size(); ++i) {
-      if ((static_cast<uint8_t>(raw_[i]) & 0xC0) == 0x80) continue;
-      if (++characters > cpu_AsmMaxText)
-        return fail(i, "end of line (at most " + std::to_string(cpu_AsmMaxText) + " characters)");
-    }
     return true;
   }
 
@@ -494,6 +484,16 @@ class Decoder {
 
 cpu_AsmLine cpu_AsmDecode(std::string_view text) {
   cpu_AsmLine line;
+  // The bound comes first, so that nothing longer is copied or read.
+  Int characters = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<uint8_t>(text[i]) & 0xC0) == 0x80) continue;
+    if (++characters > cpu_AsmMaxText) {
+      line.Column = characters;
+      line.Expected = "end of line (at most " + std::to_string(cpu_AsmMaxText) + " characters)";
+      return line;
+    }
+  }
   Decoder(text, line).run();
   return line;
 }

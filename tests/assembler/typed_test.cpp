@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -277,6 +279,38 @@ TEST_F(Typed, LengthBoundInCharacters) {
   const std::string wide = "nop" + std::string(cpu_AsmMaxText - 4, ' ') + "\xC3\xA4\xC3\xA4";
   EXPECT_EQ(cpu_Assemble(wide, 0, k68010).Column, cpu_AsmMaxText + 1);
   EXPECT_EQ(cpu_Assemble(wide.substr(0, wide.size() - 2), 0, k68010).Column, cpu_AsmMaxText);  // within: "ä" is no operand
+  EXPECT_EQ(cpu_Assemble(std::string(1 << 20, 'x'), 0, k68010).Column, cpu_AsmMaxText + 1);
+}
+
+// Lines of random pieces of the syntax: each either assembles to one
+// instruction or names a column within the line, never both, never neither.
+TEST_F(Typed, RandomLinesAssembleWholeOrNameAColumn) {
+  static constexpr const char* kHeads[] = {"MOVE", "MOVE.L ", "MOVEM.W ", "ADD.B ", "ADDQ ", "LEA ", "BRA ",
+                                           "DBRA ", "TOOLBOX ", "TRAP ", "MOVEC% ", "ORI ", "LSL.W ", "EXG ", ""};
+  static constexpr const char* kPieces[] = {
+      ".B", ".W", ".L", " ", ",", "#", "$", "-", "(", ")", "+", "<", ">", "/", "D0", "A7", "SP", "PC", "CCR", "SR",
+      "USP", "DFC", "CCR%", "1", "8", "FF", "7FFF", "FFFF8000", "12345678", "A9F0", "(LOADSEG)", "{", "}", "{+10}",
+      "{00}", ".W)", "%", "?", "\t", "\xC3\xA4", "D1,D2", "(A0)", "-(A1)", "4(A0,D1.L)", "(8,PC)", "#1,"};
+  std::mt19937 random(20240);
+  std::uniform_int_distribution<size_t> head(0, std::size(kHeads) - 1);
+  std::uniform_int_distribution<size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> count(1, 6);
+  int assembled = 0;
+  for (int i = 0; i < 20000; ++i) {
+    std::string line = kHeads[head(random)];
+    for (int n = count(random); n > 0; --n) line += kPieces[piece(random)];
+    const cpu_AsmResult r = cpu_Assemble(line, 0x1000, k68010);
+    if (r.Column == 0) {
+      ++assembled;
+      EXPECT_TRUE(r.Code.size() >= 2 && r.Code.size() <= 10 && r.Code.size() % 2 == 0) << line;
+    } else {
+      EXPECT_TRUE(r.Code.empty()) << line;
+      EXPECT_GE(r.Column, 1) << line;
+      EXPECT_LE(r.Column, static_cast<Int>(line.size()) + 1) << line;
+      EXPECT_FALSE(r.Expected.empty()) << line;
+    }
+  }
+  EXPECT_GT(assembled, 0);  // the pieces do make instructions now and then
 }
 
 TEST_F(Typed, MessageNamesColumnAndExpectation) {
