@@ -112,8 +112,6 @@ struct Row {
   }
 };
 
-std::span<const Row> rows();
-
 // A mnemonic as typed: its rows and, for the families, the condition code.
 struct Mnemonic {
   std::span<const Row> rows;

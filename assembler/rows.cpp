@@ -1,4 +1,3 @@
-#include <algorithm>
 #include <map>
 #include <string>
 
@@ -212,6 +211,18 @@ constexpr Row kRows[] = {
     {"TOOLBOX", Unsized, {{{Target, P::ALine}, None}}, "1010 ---- ---- ----"},
 };
 
+// The lookup takes one run of rows per mnemonic.
+constexpr bool eachMnemonicInOneRun() {
+  const std::span<const Row> all(kRows);
+  for (size_t i = 1; i < all.size(); ++i) {
+    if (std::string_view(all[i].name) == all[i - 1].name) continue;
+    for (size_t j = 0; j + 1 < i; ++j)
+      if (std::string_view(all[j].name) == all[i].name) return false;
+  }
+  return true;
+}
+static_assert(eachMnemonicInOneRun(), "rows of one mnemonic stand together");
+
 // The condition names of each family, as the listing writes them and as
 // people also write them (HS, LO; DBF for DBRA).
 struct ConditionName {
@@ -260,8 +271,6 @@ const std::map<std::string, std::span<const Row>, std::less<>>& rowsByName() {
 }
 
 }  // namespace
-
-std::span<const Row> rows() { return kRows; }
 
 std::optional<Mnemonic> findMnemonic(std::string_view name) {
   const auto& byName = rowsByName();
