@@ -141,13 +141,12 @@ TEST_F(RoundTrip, EveryListedInstructionAssemblesToItsBytes) {
         place(original);
         const cpu_DisResult listed = cpu_Disassemble(kAt);
         const std::string line = text(listed.Text);
-        if (line == "???") continue;
         const Bytes expected = read(listed.Length);
         const cpu_AsmResult ours = cpu_Assemble(line, kAt, cpu);
         const std::string where = hexWords(expected) + "[" + set.name + ", " + model + "] '" + line + "'";
 
-        // The listing's marks of what is no instruction, and the 68010's
-        // marks on a 68000, leave nothing to assemble.
+        // The listing's marks of what is no instruction ("???", "?EA?",
+        // ".?"), and the 68010's marks on a 68000, leave nothing to assemble.
         const bool invalid = line.find('?') != std::string::npos;
         const bool only68010 = cpu == cpu_AsmCpu::M68000 && line.find('%') != std::string::npos;
         if (invalid || only68010) {
