@@ -49,7 +49,10 @@ constexpr Int kBinarySaveLimit = 0x1000000;
 void appendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 // 13, label, start and end as eight digits each, ": " and the name on a
-// Latin-1 screen (characters beyond it as 127).
+// Latin-1 screen (characters beyond it as 127). Control characters of the
+// name (C0 and C1) show as "?", as in the names of an ELF file's
+// symbols: they would act on the screen, and in batch mode on the user's
+// terminal (retitle it, clear it).
 void appendRangeLine(std::string_view label, Int start, Int end, const std::string& name) {
   Bytes& out = cpu_MonitorOutput;
   t_Append(out, t_Control::NewLine);
@@ -58,8 +61,7 @@ void appendRangeLine(std::string_view label, Int start, Int end, const std::stri
   out.push_back('.');
   u_AppendHex(out, static_cast<uint64_t>(end), 8);
   appendText(out, ": ");
-  const Bytes shown = u_StringToLatin1(name);
-  out.insert(out.end(), shown.begin(), shown.end());
+  for (const uint8_t b : u_StringToLatin1(name)) out.push_back(b < 0x20 || (b >= 0x80 && b < 0xA0) ? '?' : b);
 }
 
 bool startsCharacter(uint8_t b) { return (b & 0xC0) != 0x80; }
@@ -132,7 +134,10 @@ void saveRange(const SaveForm& form, Write write) {
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     appendText(cpu_MonitorOutput, kText);
     t_Append(cpu_MonitorOutput, t_Control::Bell);
-  } else if (!(form.boundsRange && cpu_MonitorRangeRefused(start, end))) {
+    f_SelectorSkipped();
+  } else if (form.boundsRange && cpu_MonitorRangeRefused(start, end)) {
+    f_SelectorSkipped();
+  } else {
     const std::string chosen = selectKeepingScreen([&form](uint8_t w, Int height) {
       return f_SelectSave(w, cpu_LibraryPath, form.title, "Dateiname:", "", 2, height - form.rowsLess, 80, false);
     });
@@ -711,6 +716,7 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
 
 void cpu_Monitor_17(uint8_t cpu) {
   if (cpu_MonitorParam2 < 0) {
+    f_SelectorSkipped();
     cpu_MonitorCommonReset();
     return;
   }
@@ -722,6 +728,7 @@ void cpu_Monitor_17(uint8_t cpu) {
 
 void cpu_Monitor_57(const std::string& cpuText, uint8_t cpu) {
   if (cpu_MonitorParam2 < 0) {
+    f_SelectorSkipped();
     cpu_MonitorCommonReset();
     return;
   }

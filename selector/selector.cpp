@@ -467,6 +467,10 @@ void f_SelectMouse(uint8_t window, Int top) {
   f_SelectDrawLines(window);
 }
 
+void f_SelectorSkipped() {
+  if (f_SelectorScript) f_SelectorScript();
+}
+
 std::string f_SelectLoad(uint8_t window, const std::string& directory, const std::string& title,
                          const std::string& filter, Int top, Int rows, Int width, Int flags) {
   if (f_SelectorScript) return f_SelectorScript();

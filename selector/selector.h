@@ -25,6 +25,10 @@ extern std::string f_DefaultPath;
 // (batch mode): when set, f_SelectLoad and f_SelectSave draw nothing and
 // answer what it gives, a path or "" for Cancel.
 extern std::function<std::string()> f_SelectorScript;
+// A command that would have asked a selector was refused before it: where
+// the answers are scripted, the one meant for it is taken and dropped, so
+// that every later answer still goes to its own command.
+void f_SelectorSkipped();
 
 // Flags of f_SelectLoad.
 constexpr Int f_SelectDirectories = 1;    // Return on a directory chooses it
