@@ -39,8 +39,6 @@ constexpr std::string_view kCpuLabel = "CPU     :";
 constexpr size_t kStartLabelWithin = 511;
 // A hostile file could make the cpu text as long as itself.
 constexpr size_t kMaxCpuText = 256;
-// What t_WindowPos answers for this selector: the window's text height.
-constexpr Int kTextHeightSelector = 7;
 // Where a binary file lands when no start is given.
 constexpr Int kBinaryStart = 0x1000;
 // "w" saves only from the first 16 MB.
@@ -88,7 +86,7 @@ std::string selectKeepingScreen(Select select) {
   const std::string screen = t_GetScreen(w, "");
   const Int column = t_Hpos(w);
   const Int line = t_Vpos(w);
-  std::string path = select(w, t_WindowPos(w, kTextHeightSelector));
+  std::string path = select(w, t_WindowPos(w, t_PosTextHeight));
   t_SetScreen(w, screen);
   t_Htab(w, column);
   t_Vtab(w, line);

@@ -41,7 +41,8 @@ std::string f_SelectLoad(uint8_t window, const std::string& directory, const std
 std::string f_SelectSave(uint8_t window, const std::string& directory, const std::string& title,
                          const std::string& label, const std::string& name, Int top, Int rows, Int width,
                          bool drawOnly);
-// One key of the list: 13 or 27 end the dialog, 0 handled, else the key.
+// One key of the list: Return or Escape (13, 27) end the dialog, 0 handled,
+// else the key.
 Int f_SelectKey(uint8_t window, Int key);
 // One key of the save dialog's name field (Option passes list keys on).
 Int f_SelectSaveKey(uint8_t window, Int key);

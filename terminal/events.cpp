@@ -62,7 +62,7 @@ Int t_EventWaiters() {
 
 void t_PostFileEvent(const std::string& path, Int index) {
   t_Event event;
-  event.Kind = 4;
+  event.Kind = t_KindFile;
   event.Index = index;
   event.Description = path;
   event.Value = u_FileExists(path);

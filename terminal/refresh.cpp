@@ -33,7 +33,7 @@ bool changedSincePicture(uint8_t n) { return !everPictured[n] || t_PixelChanges(
 
 // Some window would need a picture once its time comes.
 bool picturesPending() {
-  for (uint8_t n = 0; n < 8; ++n) {
+  for (uint8_t n = 0; n < t_GraphicWindows; ++n) {
     const t_Window& w = t_Windows[n];
     if (w.Initialized && w.AutoUpdate && changedSincePicture(n)) return true;
   }
@@ -67,7 +67,7 @@ void runProcess(const std::function<void()>& announced) {
 Int t_WindowAutoUpdatePass() {
   Platform& platform = platform_Current();
   Int served = 0;
-  for (uint8_t n = 0; n < 8; ++n) {
+  for (uint8_t n = 0; n < t_GraphicWindows; ++n) {
     t_Window& w = t_Windows[n];
     // VerticalBlank false means the previous picture is still being made.
     if (!w.Initialized || !w.AutoUpdate || !w.VerticalBlank || !changedSincePicture(n)) continue;

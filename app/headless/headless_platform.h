@@ -92,7 +92,7 @@ class HeadlessPlatform : public Platform {
   long beepCount() const { return beeps_.load(); }
   HeadlessWindow& window(int n) { return windows_[static_cast<size_t>(n)]; }
   HeadlessView& view(int n) { return views_[static_cast<size_t>(n)]; }
-  HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - 8)]; }
+  HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - t_PasteboardWindow)]; }
   // Removes a view, as an unconnected outlet would be (tests).
   void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)].store(disconnected); }
   // As the application quitting (tests).
@@ -100,7 +100,7 @@ class HeadlessPlatform : public Platform {
   bool closing() override { return closing_.load(); }
   // Removes the text view of side window 8, 9 or 10 (tests).
   void disconnectTextView(int n, bool disconnected) {
-    textViewMissing_[static_cast<size_t>(n - 8)].store(disconnected);
+    textViewMissing_[static_cast<size_t>(n - t_PasteboardWindow)].store(disconnected);
   }
   // Adds a menu with these items at the end of the bar (tests).
   void addMenu(const std::string& title, std::vector<std::string> items);
@@ -108,10 +108,10 @@ class HeadlessPlatform : public Platform {
  private:
   std::atomic<long> beeps_{0};
   std::recursive_mutex ui_;
-  std::array<HeadlessWindow, 13> windows_;
-  std::array<HeadlessView, 8> views_;
+  std::array<HeadlessWindow, t_WindowCount> windows_;
+  std::array<HeadlessView, t_GraphicWindows> views_;
   // Set by a test while the refresh thread asks for views.
-  std::array<std::atomic<bool>, 8> viewMissing_{};
+  std::array<std::atomic<bool>, t_GraphicWindows> viewMissing_{};
   std::atomic<bool> closing_{false};
   std::string pasteboard_;
   PasteboardImage pasteboardImage_;

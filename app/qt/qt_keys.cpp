@@ -210,7 +210,7 @@ t_MouseDescription app_QtMouseDescription(uint8_t window, QPointF position, QSiz
   mouse.Modifiers = app_QtModifierWord(modifiers);
 
   const double viewHeight = std::max(1, viewSize.height());
-  if (t_MemoryInitDone.load() && window < 8 && t_Windows[window].Initialized) {
+  if (t_MemoryInitDone.load() && t_IsGraphicWindow(window) && t_Windows[window].Initialized) {
     const t_Window& w = t_Windows[window];
     const Int width = w.Width, height = w.Height;
     if (width > 0 && height > 0) {

@@ -34,7 +34,7 @@ struct WindowLook {
 
 // Titles and first places of the windows 0-12; the program sizes and places
 // the graphic windows itself.
-constexpr WindowLook kLooks[13] = {
+constexpr WindowLook kLooks[t_WindowCount] = {
     {"Quorvel", 40, 60, 640, 400},        {"Quorvel", 70, 90, 640, 400},
     {"Quorvel", 100, 120, 640, 400},      {"Quorvel", 130, 150, 640, 400},
     {"Quorvel", 160, 180, 640, 400},      {"Quorvel", 190, 210, 640, 400},
@@ -172,15 +172,15 @@ QtWindow::QtWindow(int number, QtPlatform& platform) : QWidget(nullptr, Qt::Wind
   setWindowTitle(QString::fromUtf8(look.title));
   setAcceptDrops(true);
   content_ = new QWidget(this);
-  if (number < 8) {
+  if (t_IsGraphicWindow(number)) {
     view_ = new QtView(static_cast<uint8_t>(number), content_);
     setFocusProxy(view_);
-  } else if (number <= 10) {
+  } else if (t_HasTextView(number)) {
     textView_ = makeTextView(content_);
     setFocusProxy(textView_);
     // The pasteboard text sits 10 points inside its window; the printer and
     // console text 20 points, below a 19-point ruler.
-    if (number == 8) {
+    if (number == t_PasteboardWindow) {
       margins_ = {10, 10, 10, 10};
     } else {
       ruler_ = makeRuler(content_);

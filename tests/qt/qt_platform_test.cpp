@@ -31,6 +31,7 @@
 #include "app/qt/qt_keys.h"
 #include "app/qt/qt_tray.h"
 #include "input/event_handlers.h"
+#include "menus/menus.h"
 #include "selector/catalog.h"
 #include "selector/selector.h"
 #include "terminal/events.h"
@@ -344,12 +345,13 @@ TEST(QtMenus, ActionsCarryTheTagsOfTheMenuTable) {
   std::multiset<Int> tags;
   for (QAction* action : platform.menuActions())
     if (action && action->data().toLongLong() != 0) tags.insert(action->data().toLongLong());
-  std::multiset<Int> expected = {110, 111, 112, 113, 114};
-  for (Int tag = 200; tag <= 231; ++tag) expected.insert(tag);
+  std::multiset<Int> expected;
+  for (Int tag = t_TagCopyPicture; tag <= t_TagClearConsole; ++tag) expected.insert(tag);
+  for (Int tag = t_TagHideAll; tag <= t_TagProgramAction; ++tag) expected.insert(tag);
   EXPECT_EQ(tags, expected);
 
   // Every window shows the whole menu bar.
-  for (int n = 0; n < 13; ++n) {
+  for (int n = 0; n < t_WindowCount; ++n) {
     SCOPED_TRACE(n);
     QMenuBar* bar = platform.window(n)->menuBar();
     ASSERT_NE(bar, nullptr);
@@ -389,7 +391,7 @@ TEST(QtMenus, ChoosingAnItemReportsItsMenuTitleAndTag) {
   EXPECT_EQ(reported, 34u);
   chosen.clear();
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].Tag == 111) actions[i]->trigger();
+    if (rows[i].Tag == t_TagCopyText) actions[i]->trigger();
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].ItemTitle, "Text kopieren");
   EXPECT_EQ(chosen[0].KeyChar, "c");
@@ -407,10 +409,10 @@ TEST(QtMenus, ShowingThePrinterThroughTheMenuHandler) {
       if (rows[i].Tag == tag) actions[i]->trigger();
   };
   DiagCapture quiet;
-  trigger(209);
-  EXPECT_TRUE(platform.window(9)->isVisible());
-  trigger(210);
-  EXPECT_FALSE(platform.window(9)->isVisible());
+  trigger(t_TagShowPrinter);
+  EXPECT_TRUE(platform.window(t_PrinterWindow)->isVisible());
+  trigger(t_TagHidePrinter);
+  EXPECT_FALSE(platform.window(t_PrinterWindow)->isVisible());
 }
 
 // With every window hidden, the tray's menu is what is left: each item
@@ -617,7 +619,7 @@ TEST(QtDrops, AFileDroppedOnAWindowMovesAnOpenSelectorToIt) {
   EXPECT_TRUE(processEventsUntil([&] { return selectorSleeps() && f_CatPath == other.path() && f_SelIndex == 1; }));
   t_KeyQueue.append([] {
     t_Event e;
-    e.Kind = 1;
+    e.Kind = t_KindKey;
     e.Value = 13;
     return e;
   }());

@@ -161,7 +161,7 @@ class MonitorTwin {
   void type(const std::string& keys, bool option = false) {
     for (const char c : keys) {
       t_Event key;
-      key.Kind = 1;
+      key.Kind = t_KindKey;
       key.Value = static_cast<uint8_t>(c);
       key.OptionPressed = option;
       t_KeyQueue.append(std::move(key));
