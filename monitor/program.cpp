@@ -5,7 +5,7 @@
 
 #include "disassembler/disassembler.h"
 #include "files/file_access.h"
-#include "files/resources.h"
+#include "files/places.h"
 #include "input/line_input.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"

@@ -56,11 +56,6 @@ Int f_CatFind(const std::string& name);
 // A frame with a title bar, its inside cleared and made the text area.
 void t_Dialog(uint8_t window, const std::string& title, Int left, Int top, Int right, Int bottom);
 
-// The standard folders of the user, each ending with "/": from the XDG user
-// directories, else $HOME/<name>.
-enum class f_Place { Home, Desktop, Documents, Downloads, Pictures, Music, Movies };
-std::string f_StandardDirectory(f_Place place);
-
 // The platform's panels (the menu actions' open and save): the chosen path,
 // or "" when cancelled.
 std::string f_OpenPanel(const std::string& title, const std::string& message, const std::string& fileTypes,

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "platform/platform.h"
 #include "terminal/font.h"
 #include "terminal/glyph.h"

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"

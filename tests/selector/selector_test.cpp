@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/places.h"
 #include "selector/catalog.h"
 #include "selector/selector.h"
 #include "terminal/events.h"

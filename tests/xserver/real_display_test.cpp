@@ -28,7 +28,7 @@
 #include <thread>
 #include <vector>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "monitor/program.h"
 #include "terminal/events.h"
 #include "terminal/glyph.h"
