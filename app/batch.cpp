@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "app/connect.h"
@@ -20,6 +21,7 @@
 #include "terminal/output.h"
 #include "terminal/window.h"
 #include "util/diag.h"
+#include "util/scoped.h"
 #include "util/text.h"
 
 namespace {
@@ -63,20 +65,6 @@ class BatchInput {
   Int number_ = 0;
 };
 
-// The file selectors take their answers from the input while a run lasts:
-// the next line, or "" (Cancel) at its end.
-class SelectorAnswers {
- public:
-  explicit SelectorAnswers(BatchInput& in) {
-    f_SelectorScript = [&in] {
-      std::string line;
-      return in.next(line) ? line : "";
-    };
-  }
-  SelectorAnswers(const SelectorAnswers&) = delete;
-  SelectorAnswers& operator=(const SelectorAnswers&) = delete;
-  ~SelectorAnswers() { f_SelectorScript = nullptr; }
-};
 
 // What batch text makes of each byte: 0 nothing (the bell and the display
 // changes), 1 the byte itself, 2 a line end, 3 two bytes of UTF-8 (Latin-1
@@ -144,7 +132,12 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   // once, from its text, when the run ends.
   t_HoldPixels(window);
   BatchInput input(in);
-  const SelectorAnswers answers(input);
+  // The file selectors take their answers from the input while the run
+  // lasts: the next line, or "" (Cancel) at its end.
+  const u_Scoped<std::function<std::string()>> answers(f_SelectorScript, [&input] {
+    std::string line;
+    return input.next(line) ? line : "";
+  });
   app_WindowMirror mirror(window);
   std::string text;
   // The errno of the first failed write to out. The stream is buffered, so a
@@ -164,25 +157,25 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
     mirror.add(piece);
     return fine;
   };
-  cpu_MonitorOutputSink = write;
-  cpu_MonitorScreenUse = [&mirror] { mirror.print(); };
-  std::string line;
   bool quit = false;
-  while (!quit && input.next(line)) {
-    mirror.echo(line);
-    cpu_Monitor(u_StringToBytes(line));
-    write(cpu_MonitorOutput);
-    std::fputc('\n', out);
-    const bool fine = outputFine();  // before anything else can change errno
-    mirror.endLine();
-    // Diagnostics of a line come out with it, so that a reader of both
-    // streams sees them in step.
-    std::fflush(stderr);
-    quit = line == "q" || line == "Q";
-    if (!fine) break;
+  {
+    const u_Scoped<std::function<bool(const Bytes&)>> sink(cpu_MonitorOutputSink, write);
+    const u_Scoped<std::function<void()>> screenUse(cpu_MonitorScreenUse, [&mirror] { mirror.print(); });
+    std::string line;
+    while (!quit && input.next(line)) {
+      mirror.echo(line);
+      cpu_Monitor(u_StringToBytes(line));
+      write(cpu_MonitorOutput);
+      std::fputc('\n', out);
+      const bool fine = outputFine();  // before anything else can change errno
+      mirror.endLine();
+      // Diagnostics of a line come out with it, so that a reader of both
+      // streams sees them in step.
+      std::fflush(stderr);
+      quit = line == "q" || line == "Q";
+      if (!fine) break;
+    }
   }
-  cpu_MonitorOutputSink = nullptr;
-  cpu_MonitorScreenUse = nullptr;
   mirror.print();
   if (!quit) t_Print(window, std::string(":"));
   t_ReleasePixels(window);

@@ -13,6 +13,7 @@
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "selector/selector.h"
+#include "util/scoped.h"
 
 namespace {
 
@@ -46,19 +47,6 @@ class Lines {
   bool done_ = false;
 };
 
-// The selectors' answers while one input runs.
-class ScopedSelectorAnswers {
- public:
-  explicit ScopedSelectorAnswers(std::function<std::string()> answer)
-      : previous_(std::exchange(f_SelectorScript, std::move(answer))) {}
-  ScopedSelectorAnswers(const ScopedSelectorAnswers&) = delete;
-  ScopedSelectorAnswers& operator=(const ScopedSelectorAnswers&) = delete;
-  ~ScopedSelectorAnswers() { f_SelectorScript = std::move(previous_); }
-
- private:
-  std::function<std::string()> previous_;
-};
-
 }  // namespace
 
 void fuzz_MonitorLines(const uint8_t* data, size_t size) {
@@ -75,13 +63,13 @@ void fuzz_MonitorLines(const uint8_t* data, size_t size) {
   cpu_Monitor_SetAdr = 0;
   const uint64_t savedLimit = std::exchange(cpu_MonitorRangeLimit, kRangeLimit);
   size_t shown = 0;
-  cpu_MonitorOutputSink = [&shown](const Bytes& piece) {
+  const u_Scoped<std::function<bool(const Bytes&)>> sink(cpu_MonitorOutputSink, [&shown](const Bytes& piece) {
     shown += piece.size();
     return shown < kOutputPerLine;
-  };
+  });
   Lines lines(data, size);
   Bytes line;
-  const ScopedSelectorAnswers answers([&lines] {
+  const u_Scoped<std::function<std::string()>> answers(f_SelectorScript, [&lines] {
     Bytes answer;
     lines.next(answer);
     return std::string();
@@ -91,7 +79,6 @@ void fuzz_MonitorLines(const uint8_t* data, size_t size) {
     cpu_Monitor(line);
     cpu_MonitorOutputFlow(true);
   }
-  cpu_MonitorOutputSink = nullptr;
   cpu_MonitorOutput.clear();
   cpu_MonitorRangeLimit = savedLimit;
 }

@@ -19,6 +19,7 @@
 #include "terminal/scroll.h"
 #include "terminal/window.h"
 #include "terminal/windows.h"
+#include "util/scoped.h"
 #include "util/services.h"
 #include "util/text.h"
 
@@ -71,10 +72,12 @@ void cpu_MonitorRunLine(const std::string& line) {
   // Long output goes to the window while the command runs; the window's
   // pixels follow the text only as far as pictures need them.
   t_HoldPixels(w);
-  cpu_MonitorOutputSink = [w](const Bytes& piece) { return t_PrintSmart(w, piece); };
-  cpu_Monitor(u_StringToBytes(line));
-  cpu_MonitorOutputFlow(true);
-  cpu_MonitorOutputSink = nullptr;
+  {
+    const u_Scoped<std::function<bool(const Bytes&)>> sink(
+        cpu_MonitorOutputSink, [w](const Bytes& piece) { return t_PrintSmart(w, piece); });
+    cpu_Monitor(u_StringToBytes(line));
+    cpu_MonitorOutputFlow(true);
+  }
   t_Cr(w);
   t_ReleasePixels(w);
 }

@@ -23,7 +23,10 @@ HeadlessPlatform::HeadlessPlatform() {
 
 void HeadlessPlatform::beep() { beeps_.fetch_add(1); }
 
-void HeadlessPlatform::runAsync(std::function<void()> closure) { std::thread(std::move(closure)).detach(); }
+void HeadlessPlatform::runAsync(std::function<void()> closure) {
+  tasksStarted_.fetch_add(1);
+  std::thread(std::move(closure)).detach();
+}
 
 void HeadlessPlatform::runOnUi(const std::function<void()>& work) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
@@ -144,6 +147,16 @@ void HeadlessPlatform::removeMenuItem(const std::string& menu, int index) {
 void HeadlessPlatform::addMenu(const std::string& title, std::vector<std::string> items) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
   menus_.emplace_back(title, std::move(items));
+}
+
+HeadlessPlatform::MenuBar HeadlessPlatform::menuBar() {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return menus_;
+}
+
+void HeadlessPlatform::setMenuBar(MenuBar bar) {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  menus_ = std::move(bar);
 }
 
 void HeadlessPlatform::setText(t_PlatformRef textView, const std::string& text) {

@@ -88,6 +88,8 @@ class HeadlessPlatform : public Platform {
                         const std::string& fileTypes) override;
   void setPanelAnswer(const std::string& path);
 
+  // Closures handed to runAsync so far (tests count what an action started).
+  long tasksStarted() const { return tasksStarted_.load(); }
   // Beeps so far; tests read it to see the alert.
   long beepCount() const { return beeps_.load(); }
   HeadlessWindow& window(int n) { return windows_[static_cast<size_t>(n)]; }
@@ -104,9 +106,14 @@ class HeadlessPlatform : public Platform {
   }
   // Adds a menu with these items at the end of the bar (tests).
   void addMenu(const std::string& title, std::vector<std::string> items);
+  // The whole menu bar, to be put back after a test changed it.
+  using MenuBar = std::vector<std::pair<std::string, std::vector<std::string>>>;
+  MenuBar menuBar();
+  void setMenuBar(MenuBar bar);
 
  private:
   std::atomic<long> beeps_{0};
+  std::atomic<long> tasksStarted_{0};
   std::recursive_mutex ui_;
   std::array<HeadlessWindow, t_WindowCount> windows_;
   std::array<HeadlessView, t_GraphicWindows> views_;
@@ -119,7 +126,7 @@ class HeadlessPlatform : public Platform {
   std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
   std::array<std::atomic<bool>, 3> textViewMissing_{};
   // The menu bar: each menu's title and its items' titles, in order.
-  std::vector<std::pair<std::string, std::vector<std::string>>> menus_;
+  MenuBar menus_;
 };
 
 HeadlessPlatform& app_HeadlessPlatform();

@@ -239,6 +239,7 @@ void QtPlatform::runOnUi(const std::function<void()>& work) {
     std::shared_lock<std::shared_mutex> hold(postLock_);
     if (!receiver_) return;
     markHandover();
+    waitingHandovers_.fetch_add(1);
     QMetaObject::invokeMethod(
         receiver_,
         [this, finisher, &work] {
@@ -249,6 +250,7 @@ void QtPlatform::runOnUi(const std::function<void()>& work) {
   }
   std::unique_lock<std::mutex> wait(handover->lock);
   handover->done.wait(wait, [&] { return handover->finished; });
+  waitingHandovers_.fetch_sub(1);
 }
 
 void QtPlatform::markHandover() { std::lock_guard<std::mutex> hold(handoverOrder_); }

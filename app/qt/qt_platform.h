@@ -83,6 +83,8 @@ class QtPlatform : public Platform {
   // releases every thread waiting in runOnUi. Afterwards hand-overs do
   // nothing and the platform's operations are no-ops. UI thread only.
   void shutDown();
+  // How many threads wait in runOnUi for the UI thread (tests).
+  int waitingHandovers() const { return waitingHandovers_.load(); }
   // The application is quitting: windows close for good.
   bool quitting() const { return quitting_; }
   bool closing() override { return quitting_ || !alive_; }
@@ -97,6 +99,7 @@ class QtPlatform : public Platform {
 
   std::thread::id uiThread_;
   std::atomic<bool> alive_{true};
+  std::atomic<int> waitingHandovers_{0};
   // Held shared while a hand-over is posted, exclusively while shutting down.
   std::shared_mutex postLock_;
   // Qt's event queue hands a call to the UI thread through futexes that

@@ -45,14 +45,9 @@ ProgramRun runQuorvel(const std::string& arguments, const std::string& folder = 
   return run;
 }
 
-std::string writeScript(const std::string& name, const std::string& text) {
-  const std::string path = testing::TempDir() + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
 TEST(Batch, StoreDumpAndExpressionThroughTheProgram) {
-  const std::string script = writeScript("quorvel_batch.txt", "1000:41 42 0 ff\r\n1000.1003\n1+2&3\n");
+  TempFolder folder;
+  const std::string script = folder.file("quorvel_batch.txt", "1000:41 42 0 ff\r\n1000.1003\n1+2&3\n");
   const ProgramRun run = runQuorvel("--batch " + script);
   EXPECT_EQ(run.status, 0);
   // The character column starts in column 62 of the dump line.
@@ -65,7 +60,8 @@ TEST(Batch, StoreDumpAndExpressionThroughTheProgram) {
 }
 
 TEST(Batch, QuitLineEndsTheRunAfterItIsShown) {
-  const std::string script = writeScript("quorvel_quit.txt", "1+1\nq \nQ\n1+2\n");
+  TempFolder folder;
+  const std::string script = folder.file("quorvel_quit.txt", "1+1\nq \nQ\n1+2\n");
   EXPECT_EQ(runQuorvel("--batch < " + script).out, "=2\n\n\n");
 }
 
@@ -151,7 +147,8 @@ ShellRun runShell(const std::string& command) {
 TEST(Batch, OverlongLinesAreReportedAndSkipped) {
   const char* exe = std::getenv("QUORVEL_EXE");
   ASSERT_NE(exe, nullptr);
-  const std::string script = writeScript("quorvel_long_line.txt", std::string(70000, '1') + "\n1+1\n");
+  TempFolder folder;
+  const std::string script = folder.file("quorvel_long_line.txt", std::string(70000, '1') + "\n1+1\n");
   const ShellRun longLine = runShell("'" + std::string(exe) + "' --batch " + script + " 2>&1 >/dev/null; exit $?");
   EXPECT_EQ(longLine.status, 0);
   EXPECT_NE(longLine.out.find("quorvel: line 1 is longer than 65537 bytes: skipped\n"), std::string::npos);

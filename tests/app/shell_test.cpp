@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "app/headless/headless_platform.h"
@@ -12,6 +13,7 @@
 #include "terminal/windows.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
+#include "util/scoped.h"
 
 namespace {
 
@@ -93,27 +95,27 @@ TEST(Shell, WindowPositionsAndSizes) {
 TEST(Shell, MenuSelectionsAreRecordedAndActedOn) {
   testWindow(6, 8, 10, 4);
   std::atomic<int> programCalls{0};
-  t_MenuHandler = [&] { programCalls.fetch_add(1); };
+  const u_Scoped<std::function<void()>> handler(t_MenuHandler, [&] { programCalls.fetch_add(1); });
   const size_t before = t_MenuQueue.size();
+  const long tasks = app_HeadlessPlatform().tasksStarted();
   t_WindowVisible(6, false);
-  t_MenuEventHandler({"Fenster", "Grafikfenster 6 zeigen", "", 0, 225, true});
+  t_MenuEventHandler({"Fenster", "Grafikfenster 6 zeigen", "", 0, t_TagShowGraphic(6), true});
   EXPECT_TRUE(t_Windows[6].Visible);
-  t_MenuEventHandler({"Fenster", "Grafikfenster 6 ausblenden", "", 0, 226, true});
+  t_MenuEventHandler({"Fenster", "Grafikfenster 6 ausblenden", "", 0, t_TagHideGraphic(6), true});
   EXPECT_FALSE(t_Windows[6].Visible);
   const long beeps = testBeepCount();
   {
     DiagCapture diag;
-    t_MenuEventHandler({"Fenster", "Grafikfenster 7 zeigen", "", 0, 227, true});
+    t_MenuEventHandler({"Fenster", "Grafikfenster 7 zeigen", "", 0, t_TagShowGraphic(7), true});
     EXPECT_EQ(diag.text(), "t_MenuEventHandler: Window #7 not initialized.\n");
   }
   EXPECT_EQ(testBeepCount(), beeps + 1);
-  t_MenuEventHandler({"Fenster", "Hauptfenster zeigen", "", 0, 205, true});
+  t_MenuEventHandler({"Fenster", "Hauptfenster zeigen", "", 0, t_TagShowMain, true});
   t_MenuEventHandler({"Quorvel", "Über Quorvel", "", 0, 0, true});
   EXPECT_EQ(t_MenuQueue.size(), before + 5);
+  // Only the item without an action reached the program.
+  EXPECT_EQ(app_HeadlessPlatform().tasksStarted(), tasks + 1);
   EXPECT_TRUE(eventually([&] { return programCalls.load() == 1; }));
-  std::this_thread::sleep_for(20ms);
-  EXPECT_EQ(programCalls.load(), 1);  // only the item without an action reached the program
-  t_MenuHandler = [] {};
 }
 
 TEST(Shell, CopiedScreenTextHasPlainLineGraphics) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "terminal/windows.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"
+#include "util/scoped.h"
 
 namespace {
 
@@ -154,17 +156,19 @@ TEST_F(EventHandlers, MouseClicksBecomeDrawingAreaPositions) {
 
 TEST_F(EventHandlers, MouseHandlerRunsForEveryClickEvenOnUnknownWindows) {
   std::atomic<int> calls{0};
-  t_MouseHandler = [&calls] { calls.fetch_add(1); };
+  const u_Scoped<std::function<void()>> handler(t_MouseHandler, [&calls] { calls.fetch_add(1); });
   DiagCapture diag;
+  const long tasks = app_HeadlessPlatform().tasksStarted();
   t_MouseEventHandler(9, {}, 12.5, 3);
   EXPECT_EQ(diag.text(),
             "t_MouseEventHandler: Unknown window, AbsX = 12.5, AbsY = 3.0\n"
             "t_MouseEventHandler:  window, X = -3, Y = -3\n"
             "t_MouseEventHandler: Calling program mouse handler asynchronously.\n");
   EXPECT_EQ(t_MouseQueue.size(), 0u);
-  for (int i = 0; i < 500 && calls.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(app_HeadlessPlatform().tasksStarted(), tasks + 1);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (calls.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
   EXPECT_EQ(calls.load(), 1);
-  t_MouseHandler = [] {};
 }
 
 TEST_F(EventHandlers, CloseBoxHidesTheWindow) {

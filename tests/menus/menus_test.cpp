@@ -22,6 +22,27 @@ HeadlessPlatform& headless() { return app_HeadlessPlatform(); }
 
 void choose(Int tag, const std::string& title = "Eintrag") { t_MenuEventHandler({"Fenster", title, "", 0, tag, true}); }
 
+// The action table and the headless menu bar as they were before a test
+// changed them come back when it ends, also early.
+class ScopedMenus {
+ public:
+  ScopedMenus() : bar_(headless().menuBar()) {
+    std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+    actions_ = t_MenuActions;
+  }
+  ScopedMenus(const ScopedMenus&) = delete;
+  ScopedMenus& operator=(const ScopedMenus&) = delete;
+  ~ScopedMenus() {
+    headless().setMenuBar(std::move(bar_));
+    std::lock_guard<std::mutex> hold(t_MenuActionsLock);
+    t_MenuActions = std::move(actions_);
+  }
+
+ private:
+  HeadlessPlatform::MenuBar bar_;
+  std::vector<t_MenuAction> actions_;
+};
+
 // The action table exists once the terminal library is set up.
 class MenuActions : public testing::Test {
  protected:
@@ -124,6 +145,7 @@ TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
 }
 
 TEST_F(MenuActions, PanelsOfAProgramsOwnEntriesKeepTheChosenPath) {
+  const ScopedMenus restored;
   {
     std::lock_guard<std::mutex> hold(t_MenuActionsLock);
     t_MenuActions.push_back({300, t_TagOpenPanel, "Programm laden", "Eine Datei", "", "bin,obj", ""});
@@ -147,6 +169,7 @@ TEST_F(MenuActions, PanelsOfAProgramsOwnEntriesKeepTheChosenPath) {
 }
 
 TEST(MenuItems, LookUpTitleAndDeleteWithTheirRefusals) {
+  const ScopedMenus restored;
   headless().addMenu("Leer", {});
   headless().addMenu("Kurz", {"eins", "", "zwei"});
   DiagCapture diag;
@@ -168,6 +191,7 @@ TEST(MenuItems, LookUpTitleAndDeleteWithTheirRefusals) {
 }
 
 TEST(MenuItems, SetUpRemovesWhatDesktopsAddToTheEditAndWindowMenus) {
+  const ScopedMenus restored;
   headless().addMenu("Edit", {"Undo", "", "Emoji & Symbols", "Start Dictation\u2026", ""});
   headless().addMenu("Window", {"Minimize", "Tile Window to Left of Screen", "Vollbildmodus"});
   DiagCapture diag;

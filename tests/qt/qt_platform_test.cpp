@@ -40,10 +40,30 @@
 #include "terminal/windows.h"
 #include "tests/qt/qt_fixture.h"
 #include "tests/support/capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace {
+
+// A window shown while it lives, hidden again when it goes (also after a
+// failed assertion), without their diagnostics.
+class ScopedShown {
+ public:
+  explicit ScopedShown(Int window) : window_(window) {
+    DiagCapture quiet;
+    t_WindowVisible(window_, true);
+  }
+  ScopedShown(const ScopedShown&) = delete;
+  ScopedShown& operator=(const ScopedShown&) = delete;
+  ~ScopedShown() {
+    DiagCapture quiet;
+    t_WindowVisible(window_, false);
+  }
+
+ private:
+  Int window_;
+};
 
 // ---- the views paint exactly the core's picture ----
 
@@ -121,10 +141,7 @@ TEST(QtView, AShrunkPictureLosesNoLine) {
   QtPlatform& platform = qtPlatform();
   constexpr uint8_t kWin = 4;
   t_Window& w = testWindow(kWin, 32, 4, 2);  // 32 x 32 pixels
-  {
-    DiagCapture quiet;
-    t_WindowVisible(kWin, true);
-  }
+  const ScopedShown shownWindow(kWin);
   QtWindow* top = platform.window(kWin);
   QtView* view = top->view();
   const QSize natural = top->size();
@@ -159,8 +176,6 @@ TEST(QtView, AShrunkPictureLosesNoLine) {
     }
   }
   top->resize(natural);
-  DiagCapture quiet;
-  t_WindowVisible(kWin, false);
 }
 
 TEST(QtView, WithoutAPictureShowsTheWindowBackground) {
@@ -179,14 +194,12 @@ TEST(QtView, WithoutAPictureShowsTheWindowBackground) {
 TEST(QtView, DrawingAtOnceKeepsTheVerticalBlankOfWindowZero) {
   QtPlatform& platform = qtPlatform();
   t_Window& w = testWindow(0, 8, 4, 2);
-  {
-    DiagCapture quiet;
-    t_WindowVisible(0, true);
-  }
+  const ScopedShown shown(0);
   QWidget* top = platform.window(0);
   ASSERT_TRUE(processEventsUntil([&] { return top->windowHandle() && top->windowHandle()->isExposed(); }));
+  ManualClock clock;
   platform.displayNow(platform.viewOf(0));
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  clock.advance(2);
   t_PixelsChanged(0);
   const Int before = w.UpdateFinished;
   platform.displayNow(platform.viewOf(0));
@@ -194,11 +207,9 @@ TEST(QtView, DrawingAtOnceKeepsTheVerticalBlankOfWindowZero) {
   EXPECT_GT(pictured, before);   // the view made a picture
   EXPECT_TRUE(w.VerticalBlank);  // and handed the refresh thread its turn back
   // Nothing changed since: the view draws the picture it has.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  clock.advance(2);
   platform.displayNow(platform.viewOf(0));
   EXPECT_EQ(w.UpdateFinished, pictured);
-  DiagCapture quiet;
-  t_WindowVisible(0, false);
 }
 
 // ---- geometry ----
@@ -465,8 +476,8 @@ TEST(QtHandOver, RunOnUiFromAnotherThreadRunsThereAndWaits) {
     seen = value;
     returned = true;
   });
-  // Without the UI thread's event loop the call cannot have come back.
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // Without the UI thread's event loop the call cannot come back: it waits.
+  while (platform.waitingHandovers() == 0) std::this_thread::yield();
   EXPECT_FALSE(returned.load());
   EXPECT_TRUE(processEventsUntil([&] { return returned.load(); }));
   caller.join();
@@ -492,7 +503,7 @@ TEST(QtHandOver, ShuttingDownReleasesWaitingThreads) {
     second.runOnUi([&] { ran = true; });
     returned = true;
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  while (second.waitingHandovers() == 0) std::this_thread::yield();
   second.shutDown();
   caller.join();
   EXPECT_TRUE(returned.load());

@@ -168,8 +168,7 @@ TEST_F(SelectorTest, ClicksSelectAndDoubleClicksEnterADirectory) {
     postClick(column, subLine, 1000);
     postClick(column, subLine, 1000 + c.secondClick);
     std::thread closer([] {
-      waitFor([] { return t_MouseQueue.size() == 0; });
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      waitFor([] { return t_MouseQueue.size() == 0 && t_EventWaiters() > 0; });
       t_KeyQueue.append(keyEvent(t_KeyEscape));
     });
     load();
@@ -187,8 +186,7 @@ TEST_F(SelectorTest, AClickOnTheDirectoryLineAtTheRootShowsTheVolumes) {
     return e;
   }());
   std::thread closer([] {
-    waitFor([] { return t_MouseQueue.size() == 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    waitFor([] { return t_MouseQueue.size() == 0 && t_EventWaiters() > 0; });
     t_KeyQueue.append(keyEvent(t_KeyEscape));
   });
   DiagCapture quiet;
@@ -208,8 +206,7 @@ TEST_F(SelectorTest, AFileHandedInMovesTheSelectorToItAndSelectsIt) {
     return e;
   }());
   std::thread closer([] {
-    waitFor([] { return t_FileEventQueue.size() == 0; });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    waitFor([] { return t_FileEventQueue.size() == 0 && t_EventWaiters() > 0; });
     t_KeyQueue.append(keyEvent(t_KeyReturn));
   });
   EXPECT_EQ(load(), wanted);

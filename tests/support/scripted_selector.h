@@ -6,18 +6,16 @@
 #include <vector>
 
 #include "selector/selector.h"
+#include "util/scoped.h"
 
 // Answers the file selectors from a list while it lives, then "" (Cancel);
 // the answerer before it comes back even when a test ends early.
 class ScriptedSelector {
  public:
   explicit ScriptedSelector(std::vector<std::string> answers, std::function<void()> onAsk = {})
-      : answers_(std::move(answers)), onAsk_(std::move(onAsk)) {
-    previous_ = std::exchange(f_SelectorScript, [this] { return next(); });
-  }
+      : answers_(std::move(answers)), onAsk_(std::move(onAsk)) {}
   ScriptedSelector(const ScriptedSelector&) = delete;
   ScriptedSelector& operator=(const ScriptedSelector&) = delete;
-  ~ScriptedSelector() { f_SelectorScript = std::move(previous_); }
 
   size_t asked() const { return asked_; }
 
@@ -30,6 +28,6 @@ class ScriptedSelector {
 
   std::vector<std::string> answers_;
   std::function<void()> onAsk_;
-  std::function<std::string()> previous_;
   size_t asked_ = 0;
+  const u_Scoped<std::function<std::string()>> answering_{f_SelectorScript, [this] { return next(); }};
 };

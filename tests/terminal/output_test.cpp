@@ -46,11 +46,12 @@ t_Event keyEvent(Int value) {
   return e;
 }
 
-// The pause empties the key queue when it begins; an event posted after that
-// is one the pause must see.
+// The pause empties the key queue when it begins, then sleeps for an event:
+// one posted after that is one the pause must see.
 void waitUntilThePauseBegan() {
-  while (t_KeyQueue.size() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while ((t_KeyQueue.size() != 0 || t_EventWaiters() == 0) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
 class OutputTest : public testing::Test {
