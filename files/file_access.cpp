@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,31 @@ int createBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
+// Where a save to path leads: the path itself, or the end of the chain of
+// symbolic links that starts there, each relative target taken from the
+// folder of its link. Answers 0 and, in info, the status of what is there
+// (exists false where nothing is: the file is made), or an errno code.
+int followLinks(const std::string& path, std::string& target, bool& exists, struct stat& info) {
+  // The system's own bound on the links of one path.
+  constexpr int kMaxLinks = 40;
+  target = path;
+  for (int links = 0;; ++links) {
+    if (::lstat(target.c_str(), &info) != 0) {
+      exists = false;
+      return errno == ENOENT ? 0 : errno;
+    }
+    exists = true;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMaxLinks) return ELOOP;
+    char next[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), next, sizeof next);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) == sizeof next) return ENAMETOOLONG;
+    const std::string_view named(next, static_cast<size_t>(length));
+    target = named.front() == '/' ? std::string(named) : target.substr(0, target.rfind('/') + 1).append(named);
+  }
+}
+
 // Writes the whole file so that the old contents stay until the new ones
 // are complete: into a new file beside it, flushed to the disk, then renamed
 // over it with the old file's owner and permissions. Where the folder takes
@@ -91,24 +117,19 @@ int createBeside(const std::string& path, std::string& tempPath) {
 // written in place. Answers 0 or an errno code.
 int writeWhole(const std::string& path, const char* data, size_t size) {
   if (badPath(path)) return EINVAL;
-  // A link is kept a link: its target is the file replaced.
-  std::string target = path;
+  // A link is kept a link: the file at its end is replaced, or made.
+  std::string target;
+  bool exists = false;
   struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (const int code = followLinks(path, target, exists, old); code != 0) return code;
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return writeInPlace(path, data, size);
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-      if (!real) return writeInPlace(path, data, size);
-      target = real.get();
-    }
+    if (!S_ISREG(old.st_mode)) return writeInPlace(target, data, size);
     // A file we may not write stays as it is, though the folder would let us replace it.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   }
   std::string temp;
   const int fd = createBeside(target, temp);
-  if (fd < 0) return folderRefuses(errno) ? writeInPlace(path, data, size) : errno;
+  if (fd < 0) return folderRefuses(errno) ? writeInPlace(target, data, size) : errno;
   if (exists) {
     // Owner first: a change of owner clears the set-id bits that chmod restores.
     // Only root may give a file away; the group stays ours where we may not set it.
@@ -122,7 +143,7 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
   if (code != 0) {
     ::unlink(temp.c_str());
     // A sticky folder lets us create a file but not replace another user's.
-    return folderRefuses(code) && exists ? writeInPlace(path, data, size) : code;
+    return folderRefuses(code) && exists ? writeInPlace(target, data, size) : code;
   }
   return 0;
 }

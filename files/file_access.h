@@ -35,7 +35,8 @@ extern std::string f_LastTextEncoding;
 // Each access operation reports a failure as one diagnostic line and answers
 // a neutral value; none throws. Writing replaces a file only once the new
 // contents are wholly on the disk, so a failed write leaves the old file; it
-// writes in place only where the folder takes no new file.
+// writes in place only where the folder takes no new file. A symbolic link
+// stays a link: the file at its end is written, made where it is missing.
 
 // Writes text as UTF-8. Answers 0, or the errno-style code of the failure.
 Int setstringtofile(const std::string& path, const std::string& text);

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -193,14 +194,108 @@ TEST_F(FileAccess, SavingKeepsTheFilesPermissions) {
   EXPECT_EQ(diag.text(), "");
 }
 
-TEST_F(FileAccess, SavingThroughALinkReplacesTheFileItNames) {
-  writeRaw(path("real"), "old");
-  fs::create_symlink("real", path("link"));
-  DiagCapture diag;
-  ASSERT_EQ(setstringtofile(path("link"), "new"), 0);
-  EXPECT_TRUE(fs::is_symlink(path("link")));
-  EXPECT_EQ(readRaw(path("real")), "new");
-  EXPECT_EQ(diag.text(), "");
+// Everything below folder by name: a link as "-> " and its target, a file as
+// "= " and its contents, a folder as "/", anything else by its kind.
+using Entries = std::map<std::string, std::string>;
+Entries snapshot(const std::string& folder) {
+  Entries all;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    const fs::file_status status = entry.symlink_status();
+    switch (status.type()) {
+      case fs::file_type::symlink: all[name] = "-> " + fs::read_symlink(entry.path()).string(); break;
+      case fs::file_type::directory: all[name] = "/"; break;
+      case fs::file_type::regular: {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all[name] = "= " + std::string(std::istreambuf_iterator<char>(in), {});
+        break;
+      }
+      case fs::file_type::fifo: all[name] = "fifo"; break;
+      case fs::file_type::socket: all[name] = "socket"; break;
+      case fs::file_type::character: all[name] = "character device"; break;
+      default: all[name] = "other"; break;
+    }
+  }
+  return all;
+}
+
+// Makes what snapshot() would show; "@" in a link's target stands for folder.
+void make(const std::string& folder, const Entries& entries) {
+  for (const auto& [name, what] : entries) {  // in order of names: a folder before what is in it
+    const std::string at = folder + "/" + name;
+    if (what == "/") {
+      fs::create_directory(at);
+    } else if (what.rfind("-> ", 0) == 0) {
+      std::string target = what.substr(3);
+      if (const size_t mark = target.find('@'); mark != std::string::npos) target.replace(mark, 1, folder);
+      fs::create_symlink(target, at);
+    } else {
+      std::ofstream(at, std::ios::binary) << what.substr(2);
+    }
+  }
+}
+
+Entries withFolder(Entries entries, const std::string& folder) {
+  for (auto& [name, what] : entries) {
+    if (const size_t mark = what.find('@'); mark != std::string::npos) what.replace(mark, 1, folder);
+  }
+  return entries;
+}
+
+// n links l0 .. l(n-1) in a row, the last leading to "real".
+Entries linkChain(int n) {
+  Entries links;
+  for (int i = 0; i < n; ++i) links["l" + std::to_string(i)] = "-> " + (i + 1 < n ? "l" + std::to_string(i + 1) : "real");
+  return links;
+}
+
+Entries joined(Entries a, const Entries& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// A link stays a link: the file at the end of the chain is written, made
+// where it is missing. A loop is refused, and nothing changes.
+TEST_F(FileAccess, SavingThroughLinksWritesTheFileTheyLeadTo) {
+  struct Case {
+    const char* what;
+    Entries before;
+    std::string saved;  // the name written to
+    int code;
+    Entries after;
+  };
+  const Case cases[] = {
+      {"link to a file", {{"link", "-> real"}, {"real", "= old"}}, "link", 0,
+       {{"link", "-> real"}, {"real", "= new"}}},
+      {"dangling link, absolute", {{"link", "-> @/made"}}, "link", 0, {{"link", "-> @/made"}, {"made", "= new"}}},
+      {"dangling link, relative to its own folder", {{"sub", "/"}, {"sub/link", "-> made"}}, "sub/link", 0,
+       {{"sub", "/"}, {"sub/link", "-> made"}, {"sub/made", "= new"}}},
+      {"chain through another folder",
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../real"}, {"real", "= old"}}, "first", 0,
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../real"}, {"real", "= new"}}},
+      {"dangling chain", {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../made"}}, "first", 0,
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../made"}, {"made", "= new"}}},
+      {"link into a missing folder", {{"link", "-> missing/made"}}, "link", ENOENT, {{"link", "-> missing/made"}}},
+      {"loop of two", {{"a", "-> b"}, {"b", "-> a"}}, "a", ELOOP, {{"a", "-> b"}, {"b", "-> a"}}},
+      {"link to itself", {{"self", "-> self"}}, "self", ELOOP, {{"self", "-> self"}}},
+      {"forty links in a row", joined(linkChain(40), {{"real", "= old"}}), "l0", 0,
+       joined(linkChain(40), {{"real", "= new"}})},
+      {"forty-one links in a row", joined(linkChain(41), {{"real", "= old"}}), "l0", ELOOP,
+       joined(linkChain(41), {{"real", "= old"}})},
+  };
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ": " + c.what);
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      make(folder, c.before);
+      DiagCapture diag;
+      EXPECT_EQ(writer.write(folder + "/" + c.saved, "new"), c.code);
+      EXPECT_EQ(diag.text(), c.code == 0 ? "" : errorLine(writer.operation, c.code));
+      EXPECT_EQ(snapshot(folder), withFolder(c.after, folder));
+    }
+  }
 }
 
 // Another user's view of the test's folder: root's rights would let a save
