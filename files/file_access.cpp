@@ -29,7 +29,12 @@ void cpu_InitFileTable() { cpu_Files.fill(cpu_File{}); }
 
 namespace {
 
-std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
+std::string describe(int code) {
+  if (code == f_NotRegularFile) return "Not a regular file";
+  return std::error_code(code, std::generic_category()).message();
+}
+
+constexpr int kNotRegularFile = static_cast<int>(f_NotRegularFile);
 
 // A path with a NUL in it would silently name a shorter path.
 bool badPath(const std::string& path) { return path.find('\0') != std::string::npos; }
@@ -57,10 +62,16 @@ int closeKeeping(int fd, int code) {
   return code;
 }
 
-// Creates or truncates the file and writes the bytes in place.
+// Creates or truncates the file and writes the bytes in place. What is
+// there was a regular file when it was looked at; should something else
+// have taken its place since, it is not written: O_NONBLOCK keeps a FIFO
+// from holding the open, O_NOFOLLOW keeps a new link from leading elsewhere.
 int writeInPlace(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
   if (fd < 0) return errno;
+  struct stat info {};
+  if (::fstat(fd, &info) != 0) return closeKeeping(fd, errno);
+  if (!S_ISREG(info.st_mode)) return closeKeeping(fd, kNotRegularFile);
   return closeKeeping(fd, writeAll(fd, data, size));
 }
 
@@ -113,8 +124,10 @@ int followLinks(const std::string& path, std::string& target, bool& exists, stru
 // Writes the whole file so that the old contents stay until the new ones
 // are complete: into a new file beside it, flushed to the disk, then renamed
 // over it with the old file's owner and permissions. Where the folder takes
-// no new file, or the target is no regular file (a device, a FIFO), it is
-// written in place. Answers 0 or an errno code.
+// no new file, it is written in place. A folder is no file to write, and
+// anything else but a regular file is not opened at all: a FIFO would hold
+// the save until a reader came, a device would act on the bytes. Answers 0,
+// an errno code or kNotRegularFile.
 int writeWhole(const std::string& path, const char* data, size_t size) {
   if (badPath(path)) return EINVAL;
   // A link is kept a link: the file at its end is replaced, or made.
@@ -123,7 +136,8 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
   struct stat old {};
   if (const int code = followLinks(path, target, exists, old); code != 0) return code;
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return writeInPlace(target, data, size);
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (!S_ISREG(old.st_mode)) return kNotRegularFile;
     // A file we may not write stays as it is, though the folder would let us replace it.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   }

@@ -38,6 +38,12 @@ extern std::string f_LastTextEncoding;
 // writes in place only where the folder takes no new file. A symbolic link
 // stays a link: the file at its end is written, made where it is missing.
 
+// The code of a write refused because the path names something other than a
+// regular file or a folder (a FIFO, a device, a socket), which the writers
+// never open: opening one could block or act on a device. It lies outside
+// the range of the system's error numbers.
+constexpr Int f_NotRegularFile = 0x10000;
+
 // Writes text as UTF-8. Answers 0, or the errno-style code of the failure.
 Int setstringtofile(const std::string& path, const std::string& text);
 // Writes the bytes. Answers 0, or the errno-style code of the failure.

@@ -1,21 +1,28 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "files/file_access.h"
@@ -111,13 +118,42 @@ TEST_F(FileAccess, TextWithNulBytesIsWrittenWhole) {
 }
 
 // Runs body in a forked child and answers its exit status (-1 when it did
-// not exit), so that limits and identities set there stay there.
+// not exit), so that limits and identities set there stay there. The alarm
+// ends a child that blocks, so that a save that hangs fails the test instead.
 int inChild(const std::function<int()>& body) {
   const pid_t child = fork();
-  if (child == 0) _exit(body());
+  if (child == 0) {
+    alarm(30);
+    _exit(body());
+  }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// The same for a body that answers what went wrong ("" for nothing), which
+// comes back through a pipe.
+std::string childSays(const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    alarm(30);
+    const std::string said = body();
+    const bool sent = write(pipeEnds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
+  if (WIFSIGNALED(status)) return said + "[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+  return said;
 }
 
 using Writer = Int (*)(const std::string&, const std::string&);
@@ -296,6 +332,64 @@ TEST_F(FileAccess, SavingThroughLinksWritesTheFileTheyLeadTo) {
       EXPECT_EQ(snapshot(folder), withFolder(c.after, folder));
     }
   }
+}
+
+// What is neither a regular file nor a folder is never opened for writing:
+// a FIFO without a reader would hold the save for ever, one with a reader
+// would take the bytes, a device would act on them. Each save runs in a
+// child, so that one that blocks ends with the child's alarm.
+TEST_F(FileAccess, SavingRefusesWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(path("lonely fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(path("read fifo").c_str(), 0666), 0);
+  const int reader = open(path("read fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink("lonely fifo", path("link to fifo"));
+  fs::create_directory(path("sub"));
+  fs::create_directory_symlink("sub", path("link to folder"));
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // The null device, made here so that no system file is at stake.
+  const bool device = mknod(path("null device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (!device) std::cout << "[ NOTE     ] no device case: making a device node needs privilege\n";
+
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"lonely fifo", f_NotRegularFile}, {"read fifo", f_NotRegularFile}, {"link to fifo", f_NotRegularFile},
+      {"socket", f_NotRegularFile},      {"null device", f_NotRegularFile}, {"link to folder", EISDIR},
+  };
+  const Entries before = snapshot(dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!device && std::string(c.name) == "null device") continue;
+    const std::string said = childSays([&] {
+      std::string wrong;
+      for (const WriterCase& writer : kWriters) {
+        DiagCapture diag;
+        const Int code = writer.write(path(c.name), "new");
+        if (code != c.code) wrong += std::string(writer.operation) + " answered " + std::to_string(code) + "; ";
+        const std::string line = c.code == f_NotRegularFile
+                                     ? std::string(writer.operation) + ": Error #Not a regular file\n"
+                                     : errorLine(writer.operation, c.code);
+        if (diag.text() != line) wrong += "diagnostic \"" + diag.text() + "\"; ";
+      }
+      return wrong;
+    });
+    EXPECT_EQ(said, "");
+  }
+  EXPECT_EQ(snapshot(dir()), before);
+  char got = 0;
+  EXPECT_LE(read(reader, &got, 1), 0) << "bytes reached the FIFO's reader";
+  close(reader);
+  close(listener);
 }
 
 // Another user's view of the test's folder: root's rights would let a save
