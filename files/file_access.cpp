@@ -1,6 +1,7 @@
 #include "files/file_access.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -62,17 +63,57 @@ int closeKeeping(int fd, int code) {
   return code;
 }
 
-// Creates or truncates the file and writes the bytes in place. What is
-// there was a regular file when it was looked at; should something else
-// have taken its place since, it is not written: O_NONBLOCK keeps a FIFO
-// from holding the open, O_NOFOLLOW keeps a new link from leading elsewhere.
-int writeInPlace(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0666);
+// A file-size limit (RLIMIT_FSIZE) is found before a byte is written: a
+// write that crosses it stops there, having changed the file up to it, and
+// reserving space with fallocate does not look at the limit.
+int beyondSizeLimit(size_t size) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return size > limit.rlim_cur ? EFBIG : 0;
+}
+
+// Reserves the disk space for the first `size` bytes of the open file
+// without changing its contents or its size, so that a full disk or a quota
+// shows before the first byte is overwritten. Answers 0 or an errno code.
+int reserve(int fd, size_t size, off_t oldSize) {
+  if (size == 0) return 0;
+  const auto length = static_cast<off_t>(size);
+  int code;
+  do code = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
+  while (code == EINTR);
+  if (code == EOPNOTSUPP || code == ENOSYS) {
+    // A file system that cannot reserve: the blocks the file has are
+    // overwritten where they are, and only its growth needs new ones, which
+    // the C library's stand-in makes by writing a zero into each.
+    code = length > oldSize ? ::posix_fallocate(fd, oldSize, length - oldSize) : 0;
+  }
+  // What was reserved or grown beyond the old end is given back.
+  if (code != 0 && length > oldSize) (void)!::ftruncate(fd, oldSize);
+  return code;
+}
+
+// Writes the bytes over the file where it is, for a folder that takes no
+// new file. The space is reserved first, and the old contents are cut off
+// only once the new ones are written, so that a write that fails for want
+// of space leaves the old file whole; an I/O error or a crash in the middle
+// of the write still leaves it part new, part old. What is there was a
+// regular file when it was looked at; should something else have taken its
+// place since, it is not written: O_NONBLOCK keeps a FIFO from holding the
+// open, O_NOFOLLOW keeps a new link from leading elsewhere. Where nothing
+// was (exists false) the file is made, and removed again after a failure.
+int writeInPlace(const std::string& path, bool exists, const char* data, size_t size) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
+  const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return errno;
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return closeKeeping(fd, errno);
-  if (!S_ISREG(info.st_mode)) return closeKeeping(fd, kNotRegularFile);
-  return closeKeeping(fd, writeAll(fd, data, size));
+  int code = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+  if (code == 0) code = reserve(fd, size, info.st_size);
+  if (code == 0) code = writeAll(fd, data, size);  // from the start: nothing was read or written yet
+  if (code == 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) code = errno;
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  code = closeKeeping(fd, code);
+  if (code != 0 && !exists) ::unlink(path.c_str());
+  return code;
 }
 
 // Failures that mean the folder takes no new entry from us while the file
@@ -141,9 +182,10 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
     // A file we may not write stays as it is, though the folder would let us replace it.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   }
+  if (const int code = beyondSizeLimit(size); code != 0) return code;
   std::string temp;
   const int fd = createBeside(target, temp);
-  if (fd < 0) return folderRefuses(errno) ? writeInPlace(target, data, size) : errno;
+  if (fd < 0) return folderRefuses(errno) ? writeInPlace(target, exists, data, size) : errno;
   if (exists) {
     // Owner first: a change of owner clears the set-id bits that chmod restores.
     // Only root may give a file away; the group stays ours where we may not set it.
@@ -157,7 +199,7 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
   if (code != 0) {
     ::unlink(temp.c_str());
     // A sticky folder lets us create a file but not replace another user's.
-    return folderRefuses(code) && exists ? writeInPlace(target, data, size) : code;
+    return folderRefuses(code) && exists ? writeInPlace(target, true, data, size) : code;
   }
   return 0;
 }

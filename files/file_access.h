@@ -35,8 +35,9 @@ extern std::string f_LastTextEncoding;
 // Each access operation reports a failure as one diagnostic line and answers
 // a neutral value; none throws. Writing replaces a file only once the new
 // contents are wholly on the disk, so a failed write leaves the old file; it
-// writes in place only where the folder takes no new file. A symbolic link
-// stays a link: the file at its end is written, made where it is missing.
+// writes in place only where the folder takes no new file, and then only once
+// the room for the new contents is reserved. A symbolic link stays a link:
+// the file at its end is written, made where it is missing.
 
 // The code of a write refused because the path names something other than a
 // regular file or a folder (a FIFO, a device, a socket), which the writers

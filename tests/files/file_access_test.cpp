@@ -1,8 +1,11 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -281,7 +284,9 @@ Entries withFolder(Entries entries, const std::string& folder) {
 // n links l0 .. l(n-1) in a row, the last leading to "real".
 Entries linkChain(int n) {
   Entries links;
-  for (int i = 0; i < n; ++i) links["l" + std::to_string(i)] = "-> " + (i + 1 < n ? "l" + std::to_string(i + 1) : "real");
+  for (int i = 0; i < n; ++i) {
+    links["l" + std::to_string(i)] = "-> " + (i + 1 < n ? "l" + std::to_string(i + 1) : "real");
+  }
   return links;
 }
 
@@ -394,44 +399,111 @@ TEST_F(FileAccess, SavingRefusesWhatIsNoRegularFile) {
 
 // Another user's view of the test's folder: root's rights would let a save
 // make files anywhere, so the child takes the identity of "nobody".
+bool becomeNobody() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
 TEST_F(FileAccess, FolderThatTakesNoNewFileIsWrittenInPlace) {
   struct Case {
     const char* what;
     mode_t folderMode, fileMode;  // fileMode 0: no file there
+    const char* old;              // the file's contents before
     int code;
     const char* contents;  // of the file afterwards; nullptr: none there
   };
   const Case cases[] = {
-      {"writable file, closed folder", 0555, 0666, 0, "new"},
-      {"new file, closed folder", 0555, 0, EACCES, nullptr},
-      {"read-only file, open folder", 0777, 0444, EACCES, "old"},
+      {"writable file, closed folder", 0555, 0666, "old", 0, "new"},
+      {"longer file, closed folder", 0555, 0666, "old contents, longer", 0, "new"},
+      {"shorter file, closed folder", 0555, 0666, "o", 0, "new"},
+      {"new file, closed folder", 0555, 0, "", EACCES, nullptr},
+      {"read-only file, open folder", 0777, 0444, "old", EACCES, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = path(c.what);
     fs::create_directory(folder);
     const std::string target = folder + "/file";
-    if (c.fileMode != 0) {
-      writeRaw(target, "old");
-      ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
-    }
-    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
-    const int status = inChild([&] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
-      for (const WriterCase& writer : kWriters) {
+    for (const WriterCase& writer : kWriters) {
+      if (c.fileMode != 0) {
+        chmod(folder.c_str(), 0755);
+        writeRaw(target, c.old);
+        ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+      }
+      ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+      const int status = inChild([&] {
+        if (!becomeNobody()) return 2;
         DiagCapture diag;
         if (writer.write(target, "new") != c.code) return 3;
-        if (diag.text() != (c.code == 0 ? "" : errorLine(writer.operation, c.code))) return 4;
+        return diag.text() == (c.code == 0 ? "" : errorLine(writer.operation, c.code)) ? 0 : 4;
+      });
+      EXPECT_EQ(status, 0) << writer.operation;
+      chmod(folder.c_str(), 0755);
+      if (c.contents) {
+        EXPECT_EQ(readRaw(target), c.contents) << writer.operation;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
+      } else {
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
       }
-      return 0;
-    });
-    EXPECT_EQ(status, 0);
-    chmod(folder.c_str(), 0755);
-    if (c.contents) {
-      EXPECT_EQ(readRaw(target), c.contents);
-      EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
-    } else {
-      EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    }
+  }
+}
+
+// Written in place, the old file changes only once the room for the new
+// contents is certain: a save that cannot fit leaves it as it was. The full
+// file system is a small one mounted where only this child sees it.
+TEST_F(FileAccess, InPlaceSaveThatCannotFitLeavesTheOldFile) {
+  std::string old(16 * 1024, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string large(32 * 1024, 'n');
+  struct Case {
+    const char* what;
+    bool fullDisk;  // else a file-size limit below the new size
+    int code;
+  };
+  const Case cases[] = {{"file-size limit", false, EFBIG}, {"full file system", true, ENOSPC}};
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ", " + c.what);
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      const std::string closed = folder + "/closed", target = closed + "/file";
+      const std::string said = childSays([&]() -> std::string {
+        if (c.fullDisk && (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                           mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)) {
+          return "skip";
+        }
+        fs::create_directory(closed);
+        writeRaw(target, old);
+        if (chmod(target.c_str(), 0666) != 0) return "chmod";
+        if (c.fullDisk) {
+          struct statvfs space {};
+          if (statvfs(folder.c_str(), &space) != 0) return "statvfs";
+          const size_t room = 8 * 1024;  // less than the new contents need beyond the old file's blocks
+          writeRaw(folder + "/filler", std::string(space.f_bavail * space.f_frsize - room, 'f'));
+          if (statvfs(folder.c_str(), &space) != 0 || space.f_bavail * space.f_frsize != room) return "filler";
+        } else {
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{4096, 4096};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit";
+        }
+        if (chmod(closed.c_str(), 0555) != 0 || !becomeNobody()) return "identity";
+        std::string wrong;
+        DiagCapture diag;
+        const Int code = writer.write(target, large);
+        if (code != c.code) wrong += "answered " + std::to_string(code) + "; ";
+        if (diag.text() != errorLine(writer.operation, c.code)) wrong += "diagnostic \"" + diag.text() + "\"; ";
+        const std::string now = readRaw(target);
+        if (now != old) wrong += "the old file changed: " + std::to_string(now.size()) + " bytes now; ";
+        if (namesIn(closed) != std::vector<std::string>{"file"}) wrong += "more in the folder than the file; ";
+        return wrong;
+      });
+      chmod(closed.c_str(), 0755);
+      if (said == "skip") {
+        std::cout << "[ SKIPPED  ] " << writer.operation << ", " << c.what
+                  << ": mounting a small file system needs root\n";
+        continue;
+      }
+      EXPECT_EQ(said, "");
     }
   }
 }
