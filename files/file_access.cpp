@@ -186,13 +186,14 @@ int writeWhole(const std::string& path, const char* data, size_t size) {
   std::string temp;
   const int fd = createBeside(target, temp);
   if (fd < 0) return folderRefuses(errno) ? writeInPlace(target, exists, data, size) : errno;
-  if (exists) {
-    // Owner first: a change of owner clears the set-id bits that chmod restores.
-    // Only root may give a file away; the group stays ours where we may not set it.
+  int code = writeAll(fd, data, size);
+  if (code == 0 && exists) {
+    // After the bytes, owner first: a write by anyone but root, and a change
+    // of owner, clear the set-id bits that chmod restores. Only root may give
+    // a file away; the group stays ours where we may not set it.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     ::fchmod(fd, old.st_mode & 07777);
   }
-  int code = writeAll(fd, data, size);
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   code = closeKeeping(fd, code);
   if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0) code = errno;
