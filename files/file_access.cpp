@@ -81,7 +81,8 @@ int reserve(int fd, size_t size, off_t oldSize) {
   int code;
   do code = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
   while (code == EINTR);
-  if (code == EOPNOTSUPP || code == ENOSYS) {
+  // The request itself is valid: EINVAL, too, means the file system takes none.
+  if (code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
     // A file system that cannot reserve: the blocks the file has are
     // overwritten where they are, and only its growth needs new ones, which
     // the C library's stand-in makes by writing a zero into each.
@@ -158,7 +159,9 @@ int followLinks(const std::string& path, std::string& target, bool& exists, stru
     if (length < 0) return errno;
     if (static_cast<size_t>(length) == sizeof next) return ENAMETOOLONG;
     const std::string_view named(next, static_cast<size_t>(length));
-    target = named.front() == '/' ? std::string(named) : target.substr(0, target.rfind('/') + 1).append(named);
+    // A link without a slash in its path is in the current folder: rfind's npos + 1 keeps none of it.
+    const bool absolute = !named.empty() && named.front() == '/';
+    target = absolute ? std::string(named) : target.substr(0, target.rfind('/') + 1).append(named);
   }
 }
 

@@ -508,6 +508,47 @@ TEST_F(FileAccess, InPlaceSaveThatCannotFitLeavesTheOldFile) {
   }
 }
 
+// A file system that reserves no room (ramfs has no fallocate) still takes
+// the save in place, longer or shorter than the old file.
+TEST_F(FileAccess, InPlaceSaveWhereNoRoomCanBeReservedStillWrites) {
+  struct Case {
+    std::string old, contents;
+  };
+  const Case cases[] = {{"old", std::string(10000, 'n')}, {std::string(10000, 'o'), "new"}};
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ", " + std::to_string(c.old.size()) + " bytes before");
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      const std::string closed = folder + "/closed", target = closed + "/file";
+      const std::string said = childSays([&]() -> std::string {
+        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0) {
+          return "skip";
+        }
+        fs::create_directory(closed);
+        writeRaw(target, c.old);
+        if (chmod(target.c_str(), 0666) != 0 || chmod(closed.c_str(), 0555) != 0 || !becomeNobody()) return "setup";
+        DiagCapture diag;
+        std::string wrong;
+        const Int code = writer.write(target, c.contents);
+        if (code != 0) wrong += "answered " + std::to_string(code) + "; ";
+        if (!diag.text().empty()) wrong += "diagnostic \"" + diag.text() + "\"; ";
+        const std::string now = readRaw(target);
+        if (now != c.contents) wrong += "the file holds " + std::to_string(now.size()) + " bytes; ";
+        return wrong;
+      });
+      if (said == "skip") {
+        std::cout << "[ SKIPPED  ] mounting a file system without fallocate needs root\n";
+        continue;
+      }
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
 // ---------------------------------------------------------------- binary
 
 TEST_F(FileAccess, BinaryRoundTripKeepsEveryByteValue) {
