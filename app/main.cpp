@@ -104,6 +104,10 @@ int runBatch(const std::string& script, const std::string& screenshot) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (`ulimit -f`) fails with EFBIG and is
+  // reported as the failure of its command, instead of ending the program
+  // by SIGXFSZ halfway through a file.
+  std::signal(SIGXFSZ, SIG_IGN);
   bool batch = false;
   std::string script, screenshot;
   std::vector<std::string> files;

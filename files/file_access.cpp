@@ -1,6 +1,7 @@
 #include "files/file_access.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unicode/ucnv.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,12 @@ void cpu_InitFileTable() { cpu_Files.fill(cpu_File{}); }
 
 namespace {
 
-std::string describe(int code) { return std::error_code(code, std::generic_category()).message(); }
+std::string describe(int code) {
+  if (code == f_NotRegularFile) return "Not a regular file";
+  return std::error_code(code, std::generic_category()).message();
+}
+
+constexpr int kNotRegularFile = static_cast<int>(f_NotRegularFile);
 
 // A path with a NUL in it would silently name a shorter path.
 bool badPath(const std::string& path) { return path.find('\0') != std::string::npos; }
@@ -56,11 +63,58 @@ int closeKeeping(int fd, int code) {
   return code;
 }
 
-// Creates or truncates the file and writes the bytes in place.
-int writeInPlace(const std::string& path, const char* data, size_t size) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+// A file-size limit (RLIMIT_FSIZE) is found before a byte is written: a
+// write that crosses it stops there, having changed the file up to it, and
+// reserving space with fallocate does not look at the limit.
+int beyondSizeLimit(size_t size) {
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return size > limit.rlim_cur ? EFBIG : 0;
+}
+
+// Reserves the disk space for the first `size` bytes of the open file
+// without changing its contents or its size, so that a full disk or a quota
+// shows before the first byte is overwritten. Answers 0 or an errno code.
+int reserve(int fd, size_t size, off_t oldSize) {
+  if (size == 0) return 0;
+  const auto length = static_cast<off_t>(size);
+  int code;
+  do code = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, length) == 0 ? 0 : errno;
+  while (code == EINTR);
+  // The request itself is valid: EINVAL, too, means the file system takes none.
+  if (code == EOPNOTSUPP || code == ENOSYS || code == EINVAL) {
+    // A file system that cannot reserve: the blocks the file has are
+    // overwritten where they are, and only its growth needs new ones, which
+    // the C library's stand-in makes by writing a zero into each.
+    code = length > oldSize ? ::posix_fallocate(fd, oldSize, length - oldSize) : 0;
+  }
+  // What was reserved or grown beyond the old end is given back.
+  if (code != 0 && length > oldSize) (void)!::ftruncate(fd, oldSize);
+  return code;
+}
+
+// Writes the bytes over the file where it is, for a folder that takes no
+// new file. The space is reserved first, and the old contents are cut off
+// only once the new ones are written, so that a write that fails for want
+// of space leaves the old file whole; an I/O error or a crash in the middle
+// of the write still leaves it part new, part old. What is there was a
+// regular file when it was looked at; should something else have taken its
+// place since, it is not written: O_NONBLOCK keeps a FIFO from holding the
+// open, O_NOFOLLOW keeps a new link from leading elsewhere. Where nothing
+// was (exists false) the file is made, and removed again after a failure.
+int writeInPlace(const std::string& path, bool exists, const char* data, size_t size) {
+  const int flags = O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | (exists ? 0 : O_CREAT | O_EXCL);
+  const int fd = ::open(path.c_str(), flags, 0666);
   if (fd < 0) return errno;
-  return closeKeeping(fd, writeAll(fd, data, size));
+  struct stat info {};
+  int code = ::fstat(fd, &info) != 0 ? errno : S_ISREG(info.st_mode) ? 0 : kNotRegularFile;
+  if (code == 0) code = reserve(fd, size, info.st_size);
+  if (code == 0) code = writeAll(fd, data, size);  // from the start: nothing was read or written yet
+  if (code == 0 && ::ftruncate(fd, static_cast<off_t>(size)) != 0) code = errno;
+  if (code == 0 && ::fsync(fd) != 0) code = errno;
+  code = closeKeeping(fd, code);
+  if (code != 0 && !exists) ::unlink(path.c_str());
+  return code;
 }
 
 // Failures that mean the folder takes no new entry from us while the file
@@ -84,45 +138,72 @@ int createBeside(const std::string& path, std::string& tempPath) {
   return -1;
 }
 
+// Where a save to path leads: the path itself, or the end of the chain of
+// symbolic links that starts there, each relative target taken from the
+// folder of its link. Answers 0 and, in info, the status of what is there
+// (exists false where nothing is: the file is made), or an errno code.
+int followLinks(const std::string& path, std::string& target, bool& exists, struct stat& info) {
+  // The system's own bound on the links of one path.
+  constexpr int kMaxLinks = 40;
+  target = path;
+  for (int links = 0;; ++links) {
+    if (::lstat(target.c_str(), &info) != 0) {
+      exists = false;
+      return errno == ENOENT ? 0 : errno;
+    }
+    exists = true;
+    if (!S_ISLNK(info.st_mode)) return 0;
+    if (links == kMaxLinks) return ELOOP;
+    char next[PATH_MAX];
+    const ssize_t length = ::readlink(target.c_str(), next, sizeof next);
+    if (length < 0) return errno;
+    if (static_cast<size_t>(length) == sizeof next) return ENAMETOOLONG;
+    const std::string_view named(next, static_cast<size_t>(length));
+    // A link without a slash in its path is in the current folder: rfind's npos + 1 keeps none of it.
+    const bool absolute = !named.empty() && named.front() == '/';
+    target = absolute ? std::string(named) : target.substr(0, target.rfind('/') + 1).append(named);
+  }
+}
+
 // Writes the whole file so that the old contents stay until the new ones
 // are complete: into a new file beside it, flushed to the disk, then renamed
 // over it with the old file's owner and permissions. Where the folder takes
-// no new file, or the target is no regular file (a device, a FIFO), it is
-// written in place. Answers 0 or an errno code.
+// no new file, it is written in place. A folder is no file to write, and
+// anything else but a regular file is not opened at all: a FIFO would hold
+// the save until a reader came, a device would act on the bytes. Answers 0,
+// an errno code or kNotRegularFile.
 int writeWhole(const std::string& path, const char* data, size_t size) {
   if (badPath(path)) return EINVAL;
-  // A link is kept a link: its target is the file replaced.
-  std::string target = path;
+  // A link is kept a link: the file at its end is replaced, or made.
+  std::string target;
+  bool exists = false;
   struct stat old {};
-  const bool exists = ::stat(path.c_str(), &old) == 0;
+  if (const int code = followLinks(path, target, exists, old); code != 0) return code;
   if (exists) {
-    if (!S_ISREG(old.st_mode)) return writeInPlace(path, data, size);
-    struct stat link {};
-    if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
-      std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-      if (!real) return writeInPlace(path, data, size);
-      target = real.get();
-    }
+    if (S_ISDIR(old.st_mode)) return EISDIR;
+    if (!S_ISREG(old.st_mode)) return kNotRegularFile;
     // A file we may not write stays as it is, though the folder would let us replace it.
     if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return errno;
   }
+  if (const int code = beyondSizeLimit(size); code != 0) return code;
   std::string temp;
   const int fd = createBeside(target, temp);
-  if (fd < 0) return folderRefuses(errno) ? writeInPlace(path, data, size) : errno;
-  if (exists) {
-    // Owner first: a change of owner clears the set-id bits that chmod restores.
-    // Only root may give a file away; the group stays ours where we may not set it.
+  if (fd < 0) return folderRefuses(errno) ? writeInPlace(target, exists, data, size) : errno;
+  int code = writeAll(fd, data, size);
+  if (code == 0 && exists) {
+    // After the bytes, owner first: a write by anyone but root, and a change
+    // of owner, clear the set-id bits that chmod restores. Only root may give
+    // a file away; the group stays ours where we may not set it.
     if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
     ::fchmod(fd, old.st_mode & 07777);
   }
-  int code = writeAll(fd, data, size);
   if (code == 0 && ::fsync(fd) != 0) code = errno;
   code = closeKeeping(fd, code);
   if (code == 0 && ::rename(temp.c_str(), target.c_str()) != 0) code = errno;
   if (code != 0) {
     ::unlink(temp.c_str());
     // A sticky folder lets us create a file but not replace another user's.
-    return folderRefuses(code) && exists ? writeInPlace(path, data, size) : code;
+    return folderRefuses(code) && exists ? writeInPlace(target, true, data, size) : code;
   }
   return 0;
 }

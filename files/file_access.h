@@ -35,7 +35,15 @@ extern std::string f_LastTextEncoding;
 // Each access operation reports a failure as one diagnostic line and answers
 // a neutral value; none throws. Writing replaces a file only once the new
 // contents are wholly on the disk, so a failed write leaves the old file; it
-// writes in place only where the folder takes no new file.
+// writes in place only where the folder takes no new file, and then only once
+// the room for the new contents is reserved. A symbolic link stays a link:
+// the file at its end is written, made where it is missing.
+
+// The code of a write refused because the path names something other than a
+// regular file or a folder (a FIFO, a device, a socket), which the writers
+// never open: opening one could block or act on a device. It lies outside
+// the range of the system's error numbers.
+constexpr Int f_NotRegularFile = 0x10000;
 
 // Writes text as UTF-8. Answers 0, or the errno-style code of the failure.
 Int setstringtofile(const std::string& path, const std::string& text);

@@ -1,20 +1,31 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <iterator>
+#include <map>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 #include "files/file_access.h"
@@ -110,13 +121,42 @@ TEST_F(FileAccess, TextWithNulBytesIsWrittenWhole) {
 }
 
 // Runs body in a forked child and answers its exit status (-1 when it did
-// not exit), so that limits and identities set there stay there.
+// not exit), so that limits and identities set there stay there. The alarm
+// ends a child that blocks, so that a save that hangs fails the test instead.
 int inChild(const std::function<int()>& body) {
   const pid_t child = fork();
-  if (child == 0) _exit(body());
+  if (child == 0) {
+    alarm(30);
+    _exit(body());
+  }
   int status = 0;
   if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return WEXITSTATUS(status);
+}
+
+// The same for a body that answers what went wrong ("" for nothing), which
+// comes back through a pipe.
+std::string childSays(const std::function<std::string()>& body) {
+  int pipeEnds[2];
+  if (pipe(pipeEnds) != 0) return "no pipe";
+  const pid_t child = fork();
+  if (child == 0) {
+    close(pipeEnds[0]);
+    alarm(30);
+    const std::string said = body();
+    const bool sent = write(pipeEnds[1], said.data(), said.size()) == static_cast<ssize_t>(said.size());
+    _exit(sent ? 0 : 1);
+  }
+  close(pipeEnds[1]);
+  std::string said;
+  char buffer[512];
+  ssize_t got;
+  while ((got = read(pipeEnds[0], buffer, sizeof buffer)) > 0) said.append(buffer, static_cast<size_t>(got));
+  close(pipeEnds[0]);
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return "no child";
+  if (WIFSIGNALED(status)) return said + "[ended by signal " + std::to_string(WTERMSIG(status)) + "]";
+  return said;
 }
 
 using Writer = Int (*)(const std::string&, const std::string&);
@@ -193,56 +233,318 @@ TEST_F(FileAccess, SavingKeepsTheFilesPermissions) {
   EXPECT_EQ(diag.text(), "");
 }
 
-TEST_F(FileAccess, SavingThroughALinkReplacesTheFileItNames) {
-  writeRaw(path("real"), "old");
-  fs::create_symlink("real", path("link"));
-  DiagCapture diag;
-  ASSERT_EQ(setstringtofile(path("link"), "new"), 0);
-  EXPECT_TRUE(fs::is_symlink(path("link")));
-  EXPECT_EQ(readRaw(path("real")), "new");
-  EXPECT_EQ(diag.text(), "");
+// Everything below folder by name: a link as "-> " and its target, a file as
+// "= " and its contents, a folder as "/", anything else by its kind.
+using Entries = std::map<std::string, std::string>;
+Entries snapshot(const std::string& folder) {
+  Entries all;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    const fs::file_status status = entry.symlink_status();
+    switch (status.type()) {
+      case fs::file_type::symlink: all[name] = "-> " + fs::read_symlink(entry.path()).string(); break;
+      case fs::file_type::directory: all[name] = "/"; break;
+      case fs::file_type::regular: {
+        std::ifstream in(entry.path(), std::ios::binary);
+        all[name] = "= " + std::string(std::istreambuf_iterator<char>(in), {});
+        break;
+      }
+      case fs::file_type::fifo: all[name] = "fifo"; break;
+      case fs::file_type::socket: all[name] = "socket"; break;
+      case fs::file_type::character: all[name] = "character device"; break;
+      default: all[name] = "other"; break;
+    }
+  }
+  return all;
+}
+
+// Makes what snapshot() would show; "@" in a link's target stands for folder.
+void make(const std::string& folder, const Entries& entries) {
+  for (const auto& [name, what] : entries) {  // in order of names: a folder before what is in it
+    const std::string at = folder + "/" + name;
+    if (what == "/") {
+      fs::create_directory(at);
+    } else if (what.rfind("-> ", 0) == 0) {
+      std::string target = what.substr(3);
+      if (const size_t mark = target.find('@'); mark != std::string::npos) target.replace(mark, 1, folder);
+      fs::create_symlink(target, at);
+    } else {
+      std::ofstream(at, std::ios::binary) << what.substr(2);
+    }
+  }
+}
+
+Entries withFolder(Entries entries, const std::string& folder) {
+  for (auto& [name, what] : entries) {
+    if (const size_t mark = what.find('@'); mark != std::string::npos) what.replace(mark, 1, folder);
+  }
+  return entries;
+}
+
+// n links l0 .. l(n-1) in a row, the last leading to "real".
+Entries linkChain(int n) {
+  Entries links;
+  for (int i = 0; i < n; ++i) {
+    links["l" + std::to_string(i)] = "-> " + (i + 1 < n ? "l" + std::to_string(i + 1) : "real");
+  }
+  return links;
+}
+
+Entries joined(Entries a, const Entries& b) {
+  a.insert(b.begin(), b.end());
+  return a;
+}
+
+// A link stays a link: the file at the end of the chain is written, made
+// where it is missing. A loop is refused, and nothing changes.
+TEST_F(FileAccess, SavingThroughLinksWritesTheFileTheyLeadTo) {
+  struct Case {
+    const char* what;
+    Entries before;
+    std::string saved;  // the name written to
+    int code;
+    Entries after;
+  };
+  const Case cases[] = {
+      {"link to a file", {{"link", "-> real"}, {"real", "= old"}}, "link", 0,
+       {{"link", "-> real"}, {"real", "= new"}}},
+      {"dangling link, absolute", {{"link", "-> @/made"}}, "link", 0, {{"link", "-> @/made"}, {"made", "= new"}}},
+      {"dangling link, relative to its own folder", {{"sub", "/"}, {"sub/link", "-> made"}}, "sub/link", 0,
+       {{"sub", "/"}, {"sub/link", "-> made"}, {"sub/made", "= new"}}},
+      {"chain through another folder",
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../real"}, {"real", "= old"}}, "first", 0,
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../real"}, {"real", "= new"}}},
+      {"dangling chain", {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../made"}}, "first", 0,
+       {{"first", "-> sub/second"}, {"sub", "/"}, {"sub/second", "-> ../made"}, {"made", "= new"}}},
+      {"link into a missing folder", {{"link", "-> missing/made"}}, "link", ENOENT, {{"link", "-> missing/made"}}},
+      {"loop of two", {{"a", "-> b"}, {"b", "-> a"}}, "a", ELOOP, {{"a", "-> b"}, {"b", "-> a"}}},
+      {"link to itself", {{"self", "-> self"}}, "self", ELOOP, {{"self", "-> self"}}},
+      {"forty links in a row", joined(linkChain(40), {{"real", "= old"}}), "l0", 0,
+       joined(linkChain(40), {{"real", "= new"}})},
+      {"forty-one links in a row", joined(linkChain(41), {{"real", "= old"}}), "l0", ELOOP,
+       joined(linkChain(41), {{"real", "= old"}})},
+  };
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ": " + c.what);
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      make(folder, c.before);
+      DiagCapture diag;
+      EXPECT_EQ(writer.write(folder + "/" + c.saved, "new"), c.code);
+      EXPECT_EQ(diag.text(), c.code == 0 ? "" : errorLine(writer.operation, c.code));
+      EXPECT_EQ(snapshot(folder), withFolder(c.after, folder));
+    }
+  }
+}
+
+// What is neither a regular file nor a folder is never opened for writing:
+// a FIFO without a reader would hold the save for ever, one with a reader
+// would take the bytes, a device would act on them. Each save runs in a
+// child, so that one that blocks ends with the child's alarm.
+TEST_F(FileAccess, SavingRefusesWhatIsNoRegularFile) {
+  ASSERT_EQ(mkfifo(path("lonely fifo").c_str(), 0666), 0);
+  ASSERT_EQ(mkfifo(path("read fifo").c_str(), 0666), 0);
+  const int reader = open(path("read fifo").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  fs::create_symlink("lonely fifo", path("link to fifo"));
+  fs::create_directory(path("sub"));
+  fs::create_directory_symlink("sub", path("link to folder"));
+  const int listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socketPath = path("socket");
+  ASSERT_LT(socketPath.size(), sizeof address.sun_path);
+  std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+  ASSERT_EQ(bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+  // The null device, made here so that no system file is at stake.
+  const bool device = mknod(path("null device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+  if (!device) std::cout << "[ NOTE     ] no device case: making a device node needs privilege\n";
+
+  struct Case {
+    const char* name;
+    int code;
+  };
+  const Case cases[] = {
+      {"lonely fifo", f_NotRegularFile}, {"read fifo", f_NotRegularFile}, {"link to fifo", f_NotRegularFile},
+      {"socket", f_NotRegularFile},      {"null device", f_NotRegularFile}, {"link to folder", EISDIR},
+  };
+  const Entries before = snapshot(dir());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!device && std::string(c.name) == "null device") continue;
+    const std::string said = childSays([&] {
+      std::string wrong;
+      for (const WriterCase& writer : kWriters) {
+        DiagCapture diag;
+        const Int code = writer.write(path(c.name), "new");
+        if (code != c.code) wrong += std::string(writer.operation) + " answered " + std::to_string(code) + "; ";
+        const std::string line = c.code == f_NotRegularFile
+                                     ? std::string(writer.operation) + ": Error #Not a regular file\n"
+                                     : errorLine(writer.operation, c.code);
+        if (diag.text() != line) wrong += "diagnostic \"" + diag.text() + "\"; ";
+      }
+      return wrong;
+    });
+    EXPECT_EQ(said, "");
+  }
+  EXPECT_EQ(snapshot(dir()), before);
+  char got = 0;
+  EXPECT_LE(read(reader, &got, 1), 0) << "bytes reached the FIFO's reader";
+  close(reader);
+  close(listener);
 }
 
 // Another user's view of the test's folder: root's rights would let a save
 // make files anywhere, so the child takes the identity of "nobody".
+bool becomeNobody() { return geteuid() != 0 || (setgid(65534) == 0 && setuid(65534) == 0); }
+
 TEST_F(FileAccess, FolderThatTakesNoNewFileIsWrittenInPlace) {
   struct Case {
     const char* what;
     mode_t folderMode, fileMode;  // fileMode 0: no file there
+    const char* old;              // the file's contents before
     int code;
     const char* contents;  // of the file afterwards; nullptr: none there
   };
   const Case cases[] = {
-      {"writable file, closed folder", 0555, 0666, 0, "new"},
-      {"new file, closed folder", 0555, 0, EACCES, nullptr},
-      {"read-only file, open folder", 0777, 0444, EACCES, "old"},
+      {"writable file, closed folder", 0555, 0666, "old", 0, "new"},
+      {"longer file, closed folder", 0555, 0666, "old contents, longer", 0, "new"},
+      {"shorter file, closed folder", 0555, 0666, "o", 0, "new"},
+      {"new file, closed folder", 0555, 0, "", EACCES, nullptr},
+      {"read-only file, open folder", 0777, 0444, "old", EACCES, "old"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::string folder = path(c.what);
     fs::create_directory(folder);
     const std::string target = folder + "/file";
-    if (c.fileMode != 0) {
-      writeRaw(target, "old");
-      ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
-    }
-    ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
-    const int status = inChild([&] {
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
-      for (const WriterCase& writer : kWriters) {
+    for (const WriterCase& writer : kWriters) {
+      if (c.fileMode != 0) {
+        chmod(folder.c_str(), 0755);
+        writeRaw(target, c.old);
+        ASSERT_EQ(chmod(target.c_str(), c.fileMode), 0);
+      }
+      ASSERT_EQ(chmod(folder.c_str(), c.folderMode), 0);
+      const int status = inChild([&] {
+        if (!becomeNobody()) return 2;
         DiagCapture diag;
         if (writer.write(target, "new") != c.code) return 3;
-        if (diag.text() != (c.code == 0 ? "" : errorLine(writer.operation, c.code))) return 4;
+        return diag.text() == (c.code == 0 ? "" : errorLine(writer.operation, c.code)) ? 0 : 4;
+      });
+      EXPECT_EQ(status, 0) << writer.operation;
+      chmod(folder.c_str(), 0755);
+      if (c.contents) {
+        EXPECT_EQ(readRaw(target), c.contents) << writer.operation;
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
+      } else {
+        EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
       }
-      return 0;
-    });
-    EXPECT_EQ(status, 0);
-    chmod(folder.c_str(), 0755);
-    if (c.contents) {
-      EXPECT_EQ(readRaw(target), c.contents);
-      EXPECT_EQ(namesIn(folder), std::vector<std::string>{"file"});
-    } else {
-      EXPECT_EQ(namesIn(folder), std::vector<std::string>{});
+    }
+  }
+}
+
+// Written in place, the old file changes only once the room for the new
+// contents is certain: a save that cannot fit leaves it as it was. The full
+// file system is a small one mounted where only this child sees it.
+TEST_F(FileAccess, InPlaceSaveThatCannotFitLeavesTheOldFile) {
+  std::string old(16 * 1024, '\0');
+  for (size_t i = 0; i < old.size(); ++i) old[i] = static_cast<char>(i * 7 + i / 251);
+  const std::string large(32 * 1024, 'n');
+  struct Case {
+    const char* what;
+    bool fullDisk;  // else a file-size limit below the new size
+    int code;
+  };
+  const Case cases[] = {{"file-size limit", false, EFBIG}, {"full file system", true, ENOSPC}};
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ", " + c.what);
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      const std::string closed = folder + "/closed", target = closed + "/file";
+      const std::string said = childSays([&]() -> std::string {
+        if (c.fullDisk && (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+                           mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                           mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0)) {
+          return "skip";
+        }
+        fs::create_directory(closed);
+        writeRaw(target, old);
+        if (chmod(target.c_str(), 0666) != 0) return "chmod";
+        if (c.fullDisk) {
+          struct statvfs space {};
+          if (statvfs(folder.c_str(), &space) != 0) return "statvfs";
+          const size_t room = 8 * 1024;  // less than the new contents need beyond the old file's blocks
+          writeRaw(folder + "/filler", std::string(space.f_bavail * space.f_frsize - room, 'f'));
+          if (statvfs(folder.c_str(), &space) != 0 || space.f_bavail * space.f_frsize != room) return "filler";
+        } else {
+          std::signal(SIGXFSZ, SIG_IGN);
+          const rlimit limit{4096, 4096};
+          if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return "setrlimit";
+        }
+        if (chmod(closed.c_str(), 0555) != 0 || !becomeNobody()) return "identity";
+        std::string wrong;
+        DiagCapture diag;
+        const Int code = writer.write(target, large);
+        if (code != c.code) wrong += "answered " + std::to_string(code) + "; ";
+        if (diag.text() != errorLine(writer.operation, c.code)) wrong += "diagnostic \"" + diag.text() + "\"; ";
+        const std::string now = readRaw(target);
+        if (now != old) wrong += "the old file changed: " + std::to_string(now.size()) + " bytes now; ";
+        if (namesIn(closed) != std::vector<std::string>{"file"}) wrong += "more in the folder than the file; ";
+        return wrong;
+      });
+      chmod(closed.c_str(), 0755);
+      if (said == "skip") {
+        std::cout << "[ SKIPPED  ] " << writer.operation << ", " << c.what
+                  << ": mounting a small file system needs root\n";
+        continue;
+      }
+      EXPECT_EQ(said, "");
+    }
+  }
+}
+
+// A file system that reserves no room (ramfs has no fallocate) still takes
+// the save in place, longer or shorter than the old file.
+TEST_F(FileAccess, InPlaceSaveWhereNoRoomCanBeReservedStillWrites) {
+  struct Case {
+    std::string old, contents;
+  };
+  const Case cases[] = {{"old", std::string(10000, 'n')}, {std::string(10000, 'o'), "new"}};
+  int n = 0;
+  for (const WriterCase& writer : kWriters) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(writer.operation) + ", " + std::to_string(c.old.size()) + " bytes before");
+      const std::string folder = path(std::to_string(n++));
+      fs::create_directory(folder);
+      const std::string closed = folder + "/closed", target = closed + "/file";
+      const std::string said = childSays([&]() -> std::string {
+        if (geteuid() != 0 || unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("ramfs", folder.c_str(), "ramfs", 0, nullptr) != 0) {
+          return "skip";
+        }
+        fs::create_directory(closed);
+        writeRaw(target, c.old);
+        if (chmod(target.c_str(), 0666) != 0 || chmod(closed.c_str(), 0555) != 0 || !becomeNobody()) return "setup";
+        DiagCapture diag;
+        std::string wrong;
+        const Int code = writer.write(target, c.contents);
+        if (code != 0) wrong += "answered " + std::to_string(code) + "; ";
+        if (!diag.text().empty()) wrong += "diagnostic \"" + diag.text() + "\"; ";
+        const std::string now = readRaw(target);
+        if (now != c.contents) wrong += "the file holds " + std::to_string(now.size()) + " bytes; ";
+        return wrong;
+      });
+      if (said == "skip") {
+        std::cout << "[ SKIPPED  ] mounting a file system without fallocate needs root\n";
+        continue;
+      }
+      EXPECT_EQ(said, "");
     }
   }
 }
