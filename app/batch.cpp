@@ -20,6 +20,7 @@
 #include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
+#include "util/bytes.h"
 #include "util/diag.h"
 #include "util/scoped.h"
 #include "util/text.h"
@@ -88,20 +89,12 @@ void app_BatchTextInto(std::string& out, const Bytes& output) {
   const uint8_t* from = output.data();
   const uint8_t* end = from + output.size();
   while (from < end) {
-    // Eight bytes at a time while they are all printable ASCII (32 to 127),
-    // which is most of any dump or listing.
-    if (end - from >= 8) {
-      uint64_t word;
-      std::memcpy(&word, from, 8);
-      constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-      const uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHigh;
-      if (((word & kHigh) | belowSpace) == 0) {
-        std::memcpy(to, from, 8);
-        to += 8;
-        from += 8;
-        continue;
-      }
-    }
+    // Printable ASCII (32 to 127), most of any dump or listing, goes as it is.
+    const uint8_t* plain = u_SkipPlainWords(from, end, true);
+    std::memcpy(to, from, static_cast<size_t>(plain - from));
+    to += plain - from;
+    from = plain;
+    if (from == end) break;
     const uint8_t b = *from++;
     switch (kBatchKinds[b]) {
       case 1: *to++ = static_cast<char>(b); break;

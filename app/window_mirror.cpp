@@ -8,6 +8,7 @@
 #include "terminal/control.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
+#include "util/bytes.h"
 
 namespace {
 
@@ -29,14 +30,8 @@ constexpr std::array<bool, 32> kCarriedControls = [] {
 }();
 
 bool onlyCarriedControls(const Bytes& bytes) {
-  const uint8_t* from = bytes.data();
-  const uint8_t* end = from + bytes.size();
-  // Eight bytes at a time while none is a control, which is most of any output.
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  for (uint64_t word; end - from >= 8; from += 8) {
-    std::memcpy(&word, from, 8);
-    if (((word - kOnes * 0x20) & ~word & kHigh) != 0) break;
-  }
+  const uint8_t* end = bytes.data() + bytes.size();
+  const uint8_t* from = u_SkipPlainWords(bytes.data(), end, false);
   return std::all_of(from, end, [](uint8_t b) { return b >= 32 || kCarriedControls[b]; });
 }
 

@@ -1,6 +1,5 @@
 #include "input/keys.h"
 
-#include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 #include <unicode/utf8.h>
@@ -115,11 +114,7 @@ std::string t_GetKey(uint8_t window) {
 }
 
 t_ConvertedText t_ConvertUniCode(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
-  icu::UnicodeString composed =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  if (U_SUCCESS(status)) composed = nfc->normalize(composed, status);
+  const icu::UnicodeString composed = icu::UnicodeString::fromUTF8(u_Normalized(text, u_Form::Composed));
 
   t_ConvertedText result{"", false};
   result.Text.reserve(text.size());

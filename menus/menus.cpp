@@ -6,6 +6,7 @@
 #include "selector/selector.h"
 #include "sidewindows/console.h"
 #include "sidewindows/printer.h"
+#include "terminal/check.h"
 #include "terminal/events.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
@@ -33,8 +34,7 @@ void hideWindow(Int n) { t_WindowVisible(n, false); }
 
 // Show or hide graphic window n, which must be set up.
 void graphicWindow(Int n, bool show) {
-  if (!t_MemoryInitDone.load() || !t_Windows[static_cast<size_t>(n)].Initialized) {
-    u_Diag("t_MenuEventHandler: Window #" + std::to_string(n) + " not initialized.");
+  if (!t_Check("t_MenuEventHandler", static_cast<uint8_t>(n), t_Need::Initialized)) {
     u_Beep();
     return;
   }

@@ -319,33 +319,17 @@ class CatalogLoad {
   std::set<DirectoryId> entered_;
 };
 
-// Byte length of the first `count` characters of a converted text (one code
-// point each), or of the whole text.
-size_t prefixBytes(std::string_view s, size_t count) {
-  size_t at = 0;
-  for (; at < s.size() && count > 0; --count) {
-    ++at;
-    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
-  }
-  return at;
-}
-
-size_t characterCount(std::string_view s) {
-  return static_cast<size_t>(
-      std::count_if(s.begin(), s.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 // Padded with blanks or cut to width characters.
 std::string leftColumn(std::string_view s, size_t width) {
-  std::string column(s.substr(0, prefixBytes(s, width)));
-  column.append(width - characterCount(column), ' ');
+  std::string column(s.substr(0, u_CodePointBytes(s, width)));
+  column.append(width - u_CodePoints(column), ' ');
   return column;
 }
 
 // Blanks in front, or the last width characters.
 std::string rightColumn(std::string_view s, size_t width) {
-  const size_t length = characterCount(s);
-  if (length >= width) return std::string(s.substr(prefixBytes(s, length - width)));
+  const size_t length = u_CodePoints(s);
+  if (length >= width) return std::string(s.substr(u_CodePointBytes(s, length - width)));
   return std::string(width - length, ' ') + std::string(s);
 }
 
@@ -417,9 +401,9 @@ std::string f_CatStr(const f_CatItem& item, Int width, bool plain) {
 
   const LineLayout& layout = layoutOf(width);
   const std::string_view modified = item.ModifiedStr;
-  const std::string date = layout.shortYear ? std::string(modified.substr(0, prefixBytes(modified, 6))) +
-                                                  std::string(modified.substr(prefixBytes(modified, 8), 2))
-                                            : std::string(modified.substr(0, prefixBytes(modified, 10)));
+  const std::string date = layout.shortYear ? std::string(modified.substr(0, u_CodePointBytes(modified, 6))) +
+                                                  std::string(modified.substr(u_CodePointBytes(modified, 8), 2))
+                                            : std::string(modified.substr(0, u_CodePointBytes(modified, 10)));
   // Every column keeps its width, even for a record whose type or dates were never filled in.
   return leftColumn(name, layout.name) + lock + std::string(layout.typeGap, ' ') + leftColumn(type, 4) + ' ' +
          rightColumn(size, layout.size) + std::string(layout.dateGap, ' ') +

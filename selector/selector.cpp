@@ -2,9 +2,6 @@
 
 #include <unistd.h>
 
-#include <unicode/normalizer2.h>
-#include <unicode/unistr.h>
-
 #include <algorithm>
 
 #include "files/places.h"
@@ -164,15 +161,6 @@ void clearDialog(uint8_t window) {
   t_FullArea(window);
 }
 
-std::string compatibilityComposed(const std::string& text) {
-  UErrorCode status = U_ZERO_ERROR;
-  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  if (U_FAILURE(status)) return text;
-  const icu::UnicodeString composed = nfkc->normalize(icu::UnicodeString::fromUTF8(text), status);
-  std::string out;
-  if (U_SUCCESS(status)) composed.toUTF8String(out);
-  return U_SUCCESS(status) ? out : text;
-}
 
 // The box of the save dialog's name field, three lines from boxTop, and the
 // field in it, set up but not edited.
@@ -194,7 +182,7 @@ void drawNameBox(uint8_t window, Int boxTop, const std::string& label, const std
   printAt(window, g.insideFirst(), boxTop + 1, " " + shown + u_Spaces(w - 2 - 1 - labelLength));
   t_Htab(window, g.mid + labelLength - w / 2 + 4);
   t_Vtab(window, boxTop + 1);
-  t_InputForm(window, "", compatibilityComposed(name), true, 0, w - labelLength - 5);
+  t_InputForm(window, "", u_Normalized(name, u_Form::CompatibilityComposed), true, 0, w - labelLength - 5);
 }
 
 void setFieldCursor(uint8_t window, Int position) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "platform/platform.h"
+#include "terminal/check.h"
 #include "terminal/image.h"
 #include "terminal/output.h"
 #include "terminal/scroll.h"
@@ -99,11 +100,9 @@ void t_WindowSize(Int n, Int x, Int y, Int width, Int height) {
   if (width == -1) width = t_WindowPos(n, t_PosImageWidth);
   if (height == -1) height = t_WindowPos(n, t_PosImageHeight);
   if (graphic(n)) {
-    if (!t_MemoryInitDone.load() || !recordOf(n).Initialized) {
-      u_Diag("t_WindowSize: Window #" + std::to_string(n) + " not initialized.");
-      return;
-    }
-    const t_Window& w = recordOf(n);
+    const t_Window* found = t_Check("t_WindowSize", static_cast<uint8_t>(n), t_Need::Initialized);
+    if (!found) return;
+    const t_Window& w = *found;
     const auto bw = static_cast<double>(w.BorderWidth), bh = static_cast<double>(w.BorderHeight);
     platform_Current().runOnUi([&] {
       platform_Current().setFrame(window, {static_cast<double>(x), static_cast<double>(y),

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <compare>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -57,6 +58,19 @@ Bytes u_RepeatBytes(const Bytes& b, Int n) {
 int u_CompareBytes(const Bytes& a, const Bytes& b) {
   const auto order = std::lexicographical_compare_three_way(a.begin(), a.end(), b.begin(), b.end());
   return order < 0 ? -1 : order > 0 ? 1 : 0;
+}
+
+const uint8_t* u_SkipPlainWords(const uint8_t* from, const uint8_t* end, bool asciiOnly) {
+  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
+  const uint64_t refused = asciiOnly ? kHigh : 0;
+  for (uint64_t word; end - from >= 8; from += 8) {
+    std::memcpy(&word, from, 8);
+    // A byte below 32 borrows in its own lane of word - 0x2020..20 and so sets
+    // its high bit there while its own high bit is clear.
+    const uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHigh;
+    if (((word & refused) | belowSpace) != 0) break;
+  }
+  return from;
 }
 
 Int u_GetLongBE(const Bytes& b, Int offset) {

@@ -2,6 +2,7 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
@@ -286,6 +287,38 @@ std::string u_DirPath(const std::string& path) {
 Int u_Length(const std::string& s) {
   if (plainAscii(s)) return static_cast<Int>(s.size());
   return characterCount(characterBounds(s));
+}
+
+namespace {
+
+bool beginsCodePoint(char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }
+
+}  // namespace
+
+size_t u_CodePoints(std::string_view utf8) {
+  return static_cast<size_t>(std::count_if(utf8.begin(), utf8.end(), beginsCodePoint));
+}
+
+size_t u_CodePointBytes(std::string_view utf8, size_t count) {
+  size_t at = 0;
+  for (; at < utf8.size() && count > 0; --count) {
+    ++at;
+    while (at < utf8.size() && !beginsCodePoint(utf8[at])) ++at;
+  }
+  return at;
+}
+
+std::string u_Normalized(const std::string& text, u_Form form) {
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* normalizer = form == u_Form::Composed ? icu::Normalizer2::getNFCInstance(status)
+                                                                : icu::Normalizer2::getNFKCInstance(status);
+  if (U_FAILURE(status)) return text;
+  const icu::UnicodeString normal =
+      normalizer->normalize(icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size()))), status);
+  if (U_FAILURE(status)) return text;
+  std::string out;
+  normal.toUTF8String(out);
+  return out;
 }
 
 std::string u_UpperCase(const std::string& s) { return toUtf8(toUnicode(s).toUpper(icu::Locale::getRoot())); }

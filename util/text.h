@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "util/types.h"
 
@@ -51,6 +52,16 @@ inline void u_AppendLatin1(std::string& out, uint8_t b) {
 
 // Number of user-perceived characters in s.
 Int u_Length(const std::string& s);
+// Code points of UTF-8 text (its bytes that begin one), and the bytes of its
+// first `count` code points (the whole text when it has fewer): for text
+// whose characters are single code points, such as converted names.
+size_t u_CodePoints(std::string_view utf8);
+size_t u_CodePointBytes(std::string_view utf8, size_t count);
+
+// Unicode normal forms: composed (NFC) and compatibility composed (NFKC).
+// The text itself where ICU cannot normalise it.
+enum class u_Form { Composed, CompatibilityComposed };
+std::string u_Normalized(const std::string& text, u_Form form);
 // Full Unicode case mapping of a whole String (ß becomes SS).
 std::string u_UpperCase(const std::string& s);
 std::string u_LowerCase(const std::string& s);

@@ -644,3 +644,40 @@ TEST(Services, Ruler) {
 }
 
 }  // namespace
+
+namespace {
+
+// The word scan stops at the first word that holds a byte it may not pass,
+// whatever lane that byte is in; what is left over is shorter than a word.
+TEST(SkipPlainWords, StopsAtTheWordThatHoldsAnotherByte) {
+  struct Case {
+    uint8_t odd;
+    bool asciiOnly;
+    bool passes;
+  };
+  const Case cases[] = {{0x1F, false, false}, {0x00, true, false},  {0x20, true, true},   {0x7F, true, true},
+                        {0x80, true, false},  {0x80, false, true},  {0xFF, false, true},  {0x0D, false, false}};
+  for (const Case& c : cases) {
+    for (size_t lane = 0; lane < 8; ++lane) {
+      SCOPED_TRACE(testing::Message() << int(c.odd) << " in lane " << lane << (c.asciiOnly ? ", ASCII" : ""));
+      Bytes bytes(19, 'a');
+      bytes[8 + lane] = c.odd;
+      const uint8_t* stop = u_SkipPlainWords(bytes.data(), bytes.data() + bytes.size(), c.asciiOnly);
+      EXPECT_EQ(stop - bytes.data(), c.passes ? 16 : 8);
+    }
+  }
+}
+
+TEST(CodePoints, CountAndCutAtCodePointBoundaries) {
+  const std::string text = "a\u00e4\u20ac\U0001F600b";  // 1, 2, 3 and 4 bytes
+  EXPECT_EQ(u_CodePoints(text), 5u);
+  EXPECT_EQ(u_CodePointBytes(text, 0), 0u);
+  EXPECT_EQ(u_CodePointBytes(text, 2), 3u);
+  EXPECT_EQ(u_CodePointBytes(text, 4), 10u);
+  EXPECT_EQ(u_CodePointBytes(text, 9), text.size());
+  EXPECT_EQ(u_Normalized("a\u0308", u_Form::Composed), "\u00e4");
+  EXPECT_EQ(u_Normalized("\uFB01", u_Form::Composed), "\uFB01");
+  EXPECT_EQ(u_Normalized("\uFB01", u_Form::CompatibilityComposed), "fi");
+}
+
+}  // namespace
