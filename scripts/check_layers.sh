@@ -1,15 +1,21 @@
 #!/usr/bin/env bash
 # Checks the direction of the floors: a file includes headers of its own
 # folder and of the folders below it, never of one above. Also: Qt only in
-# app/qt/, and every folder with sources has its floor.
+# app/qt/, every folder with sources has its floor, and docs/architecture.md
+# lists the floors the build has, in its order.
 # Usage: check_layers.sh [ROOT]   (default: the repository this script is in)
 set -euo pipefail
-root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+repository="$(cd "$(dirname "$0")/.." && pwd)"
+root="${1:-$repository}"
 
-# From the ground up; docs/architecture.md says what each floor holds.
-floors=(util platform memory files terminal input selector sidewindows menus disassembler assembler monitor app)
 # Not floors: they may use any of them.
-outside=(tests bench fuzz tools scripts docs resources build)
+outside=(tests bench fuzz tools scripts docs resources build packaging)
+# The floors from the ground up, as the build adds them: the folders of the
+# top CMakeLists.txt's add_subdirectory lines, in their order.
+floors=()
+while read -r folder; do
+  [[ " ${outside[*]} " == *" $folder "* ]] || floors+=("$folder")
+done < <(sed -n 's/^add_subdirectory(\([a-z_]*\))$/\1/p' "$repository/CMakeLists.txt")
 
 declare -A level
 for i in "${!floors[@]}"; do level[${floors[$i]}]=$i; done
@@ -19,6 +25,12 @@ fail() {
   echo "check_layers: $*" >&2
   status=1
 }
+
+# The table of docs/architecture.md, top floor first.
+documented=$(sed -n 's/^| [0-9]* | `\([a-z_]*\)\/` |.*/\1/p' "$repository/docs/architecture.md" | tac | tr '\n' ' ')
+if [[ "$documented" != "${floors[*]} " ]]; then
+  fail "docs/architecture.md lists the floors ${documented}but the build has ${floors[*]}"
+fi
 
 cd "$root"
 for dir in */; do

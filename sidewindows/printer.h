@@ -28,7 +28,9 @@ void p_Print(const Bytes& bytes);
 // Empties the buffer and the page; false when the printer window is missing
 // (the buffer is emptied all the same).
 bool p_ClearPrinter();
-// The update loop: a step every 10 ms while p_PrinterRunning.
+// The update loop while p_PrinterRunning: a step, then a sleep until the
+// next one is due (the end of the interval after printed text) or until
+// something is printed.
 void p_PrinterAutoUpdateProcess();
 // Starts the update loop on a background thread unless it runs.
 void p_StartPrinterAutoUpdate();
