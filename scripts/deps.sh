@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  cmake g++ ninja-build pkg-config
+  cmake g++ ninja-build pkg-config ccache
   libicu-dev
   libgtest-dev libbenchmark-dev libcapstone-dev binutils-m68k-linux-gnu
   libfreetype-dev fonts-dejavu-core

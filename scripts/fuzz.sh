@@ -25,8 +25,9 @@ shift 2
 
 "$root/scripts/deps.sh" --fuzz
 dir="$root/build-fuzz"
+source "$root/scripts/compiler_cache.sh"
 if [[ ! -f "$dir/build.ninja" ]]; then
-  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 \
+  cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-14 "${compiler_cache[@]}" \
     -DQUORVEL_FUZZ=ON -DQUORVEL_TESTS=OFF -DQUORVEL_BENCH=OFF >/dev/null
 fi
 cmake --build "$dir" --target "fuzz_$target" --parallel "$(nproc)"
