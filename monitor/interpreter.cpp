@@ -2,6 +2,7 @@
 #include <string>
 
 #include "monitor/monitor.h"
+#include "monitor/output.h"
 #include "terminal/control.h"
 #include "util/bytes.h"
 #include "util/hex.h"
@@ -31,14 +32,12 @@ void appendControlAndReset(t_Control control) {
 }
 
 void showHelp() {
-  const Bytes help = u_StringToLatin1(cpu_MonitorHelp());
-  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), help.begin(), help.end());
+  cpu_MonitorAppendLatin1(cpu_MonitorOutput, cpu_MonitorHelp());
   cpu_MonitorCommonReset();
 }
 
 void showReport() {
-  const Bytes report = u_StringToBytes(cpu_MonitorReport(""));
-  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), report.begin(), report.end());
+  cpu_MonitorAppendUtf8(cpu_MonitorOutput, cpu_MonitorReport(""));
   cpu_MonitorCommonReset();
 }
 
@@ -142,18 +141,12 @@ void cpu_Monitor(const Bytes& line) {
 void cpu_MonitorError() {
   const auto b = static_cast<uint8_t>(cpu_MonitorChar);
   const std::string shown = b < 32 ? std::string{'^', static_cast<char>(b + 64)} : u_BytesToString(Bytes{b});
-  const Bytes text = u_StringToBytes("*** Error: Illegal character '" + shown + "' (" + u_HexMin(b) + ") in line.");
-  t_Append(cpu_MonitorOutput, t_Control::NewLine);
-  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), text.begin(), text.end());
-  t_Append(cpu_MonitorOutput, t_Control::Bell);
+  cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** Error: Illegal character '" + shown + "' (" + u_HexMin(b) + ") in line.");
   cpu_MonitorCommonReset();
 }
 
 bool cpu_MonitorRangeRefused(Int start, Int end) {
   if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorRangeLimit) return false;
-  static constexpr char kText[] = "*** Range too large";
-  t_Append(cpu_MonitorOutput, t_Control::NewLine);
-  cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), kText, kText + sizeof kText - 1);
-  t_Append(cpu_MonitorOutput, t_Control::Bell);
+  cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** Range too large");
   return true;
 }

@@ -4,6 +4,7 @@
 #include "disassembler/disassembler.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "monitor/output.h"
 #include "platform/platform.h"
 #include "terminal/control.h"
 #include "util/diag.h"
@@ -28,8 +29,6 @@ Span spanOf(Int start, Int end) {
   if (end < start) return {start, 0};
   return {start, static_cast<uint64_t>(end) - static_cast<uint64_t>(start) + 1};
 }
-
-void appendText(Bytes& out, const char* text, size_t length) { out.insert(out.end(), text, text + length); }
 
 // The set-up shared by move, verify and search; runs body(x, d) for every
 // address x of the range and its partner d = param3 + (x - start).
@@ -178,9 +177,9 @@ void cpu_MonitorVerify() {
     Bytes& out = cpu_MonitorOutput;
     t_Append(out, t_Control::NewLine);
     u_AppendHex(out, static_cast<uint64_t>(x), 8);
-    appendText(out, ": ", 2);
+    cpu_MonitorAppend(out, ": ");
     u_AppendHex(out, static_cast<uint64_t>(atSource), 2);
-    appendText(out, " (", 2);
+    cpu_MonitorAppend(out, " (");
     u_AppendHex(out, static_cast<uint64_t>(atDestination), 2);
     out.push_back(')');
   });
@@ -210,7 +209,7 @@ void cpu_MonitorList() {
     const auto symbol = cpu_MonitorSymbols.find(cpu_MonitorAdr & 0xFFFFFF);
     if (symbol == cpu_MonitorSymbols.end()) return false;
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
-    cpu_MonitorOutput.insert(cpu_MonitorOutput.end(), symbol->second.begin(), symbol->second.end());
+    cpu_MonitorAppend(cpu_MonitorOutput, symbol->second);
     cpu_MonitorOutput.push_back(':');
     return true;
   };
