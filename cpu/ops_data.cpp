@@ -1,0 +1,248 @@
+// Groups 0-3 and 7: immediate operations, bit operations, MOVEP, MOVES, the
+// moves and MOVEQ.
+#include "cpu/exec.h"
+
+namespace m68k {
+
+namespace {
+
+// ---- immediate operations: #imm op <ea> ---------------------------------------
+
+template <class B, int S, Alu Op>
+void opImmediate(cpu_Core& c, uint32_t op) {
+  const uint32_t imm = immediate<B, S>(c);
+  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  const uint32_t d = dst.read(c);
+  const uint32_t r = alu<Op, S>(c, imm, d);
+  if constexpr (Op != Alu::Cmp) dst.write(c, r);
+}
+
+// ORI, ANDI and EORI to CCR and to SR (the SR forms are privileged).
+template <class B, Alu Op>
+void opImmediateCcr(cpu_Core& c, uint32_t) {
+  const uint32_t imm = fetchWord<B>(c) & 0xFF;
+  const uint32_t ccr = statusRegister(c) & 0x1F;
+  if constexpr (Op == Alu::Or) setCcr(c, ccr | imm);
+  if constexpr (Op == Alu::And) setCcr(c, ccr & imm);
+  if constexpr (Op == Alu::Eor) setCcr(c, ccr ^ imm);
+}
+
+template <class B, Alu Op>
+void opImmediateSr(cpu_Core& c, uint32_t) {
+  if (!supervisor(c)) return raiseAtInstruction<B>(c, cpu_VectorPrivilege);
+  const uint32_t imm = fetchWord<B>(c);
+  const uint32_t sr = statusRegister(c);
+  if constexpr (Op == Alu::Or) setStatusRegister(c, sr | imm);
+  if constexpr (Op == Alu::And) setStatusRegister(c, sr & imm);
+  if constexpr (Op == Alu::Eor) setStatusRegister(c, sr ^ imm);
+}
+
+// ---- bit operations ---------------------------------------------------------
+// On a data register the bit number counts modulo 32 on the long word, in
+// memory modulo 8 on the byte.
+
+enum class BitOp { Test, Change, Clear, Set };
+
+template <BitOp Op>
+uint32_t applyBit(cpu_Core& c, uint32_t v, uint32_t bit) {
+  const uint32_t mask = 1u << bit;
+  c.FlagZ = v & mask;
+  if constexpr (Op == BitOp::Change) return v ^ mask;
+  if constexpr (Op == BitOp::Clear) return v & ~mask;
+  if constexpr (Op == BitOp::Set) return v | mask;
+  return v;
+}
+
+template <class B, BitOp Op>
+void bitOperation(cpu_Core& c, uint32_t op, uint32_t bit) {
+  const int index = eaIndex(op);
+  if (index == 0) {
+    uint32_t& reg = D(c, op);
+    reg = applyBit<Op>(c, reg, bit & 31);
+    return;
+  }
+  if constexpr (Op == BitOp::Test) {
+    applyBit<Op>(c, readEa<B, 1>(c, index, op & 7), bit & 7);
+  } else {
+    RmwOperand<B, 1> dst{index, op & 7};
+    const uint32_t v = dst.read(c);
+    dst.write(c, applyBit<Op>(c, v, bit & 7));
+  }
+}
+
+// BTST, BCHG, BCLR, BSET Dn,<ea>.
+template <class B, BitOp Op>
+void opBitDynamic(cpu_Core& c, uint32_t op) {
+  bitOperation<B, Op>(c, op, D(c, op >> 9));
+}
+
+// BTST, BCHG, BCLR, BSET #n,<ea>.
+template <class B, BitOp Op>
+void opBitStatic(cpu_Core& c, uint32_t op) {
+  const uint32_t bit = fetchWord<B>(c) & 0xFF;
+  bitOperation<B, Op>(c, op, bit);
+}
+
+// ---- MOVEP: every other byte of memory, high byte first -----------------------
+
+template <class B, int S>
+void opMovepToRegister(cpu_Core& c, uint32_t op) {
+  const uint32_t base = A(c, op) + static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
+  uint32_t v = 0;
+  for (uint32_t i = 0; i < S; ++i) v = v << 8 | readByte<B>(c, base + 2 * i, supervisor(c));
+  setD<S>(c, op >> 9, v);
+}
+
+template <class B, int S>
+void opMovepToMemory(cpu_Core& c, uint32_t op) {
+  const uint32_t base = A(c, op) + static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
+  const uint32_t v = D(c, op >> 9);
+  for (uint32_t i = 0; i < S; ++i) writeByte<B>(c, base + 2 * i, v >> (8 * (S - 1 - i)), supervisor(c));
+}
+
+// ---- MOVES (68010): the access in the address space of SFC or DFC --------------
+
+template <class B, int S>
+void opMoves(cpu_Core& c, uint32_t op) {
+  if (!supervisor(c)) return raiseAtInstruction<B>(c, cpu_VectorPrivilege);
+  const uint32_t ext = fetchWord<B>(c);
+  const uint32_t reg = ext >> 12;
+  const int index = eaIndex(op);
+  if (ext & 0x800) {
+    // The register's value before the address is formed, also when it is An of -(An) or (An)+.
+    const uint32_t v = c.R[reg];
+    const uint32_t a = eaAddress<B, S>(c, index, op & 7, true);
+    const bool super = c.DFC & 4;
+    if constexpr (S == 1) writeByte<B>(c, a, v, super);
+    if constexpr (S == 2) writeWord<B>(c, a, v, super);
+    if constexpr (S == 4) writeLong<B>(c, a, v, super);
+  } else {
+    const uint32_t a = eaAddress<B, S>(c, index, op & 7, false);
+    const bool super = c.SFC & 4;
+    uint32_t v = 0;
+    if constexpr (S == 1) v = readByte<B>(c, a, super);
+    if constexpr (S == 2) v = readWord<B>(c, a, super);
+    if constexpr (S == 4) v = readLong<B>(c, a, super);
+    if (reg >= 8)
+      c.R[reg] = static_cast<uint32_t>(signExtend<S>(v));
+    else
+      setD<S>(c, reg, v);
+  }
+}
+
+// ---- moves ------------------------------------------------------------------
+
+// The destination field of MOVE: register in bits 11-9, mode in bits 8-6.
+constexpr int moveDestination(uint32_t op) {
+  const int mode = static_cast<int>((op >> 6) & 7);
+  return mode == 7 ? 7 + static_cast<int>((op >> 9) & 7) : mode;
+}
+
+template <class B, int S>
+void opMove(cpu_Core& c, uint32_t op) {
+  const uint32_t v = readEa<B, S>(c, eaIndex(op), op & 7);
+  setLogicFlags<S>(c, v);
+  writeEa<B, S>(c, moveDestination(op), (op >> 9) & 7, v);
+}
+
+template <class B, int S>
+void opMovea(cpu_Core& c, uint32_t op) {
+  const uint32_t v = readEa<B, S>(c, eaIndex(op), op & 7);
+  A(c, op >> 9) = static_cast<uint32_t>(signExtend<S>(v));
+}
+
+template <class B>
+void opMoveq(cpu_Core& c, uint32_t op) {
+  const uint32_t v = static_cast<uint32_t>(static_cast<int8_t>(op));
+  D(c, op >> 9) = v;
+  setLogicFlags<4>(c, v);
+}
+
+template <class B>
+constexpr OpRow kRows[] = {
+    {"0000 0000 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::Or>},   // ORI to CCR
+    {"0000 0000 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::Or>},    // ORI to SR
+    {"0000 0000 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Or>},  // ORI
+    {"0000 0000 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Or>},
+    {"0000 0000 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Or>},
+    {"0000 0010 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::And>},  // ANDI to CCR
+    {"0000 0010 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::And>},   // ANDI to SR
+    {"0000 0010 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::And>},  // ANDI
+    {"0000 0010 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::And>},
+    {"0000 0010 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::And>},
+    {"0000 0100 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Sub>},  // SUBI
+    {"0000 0100 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Sub>},
+    {"0000 0100 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Sub>},
+    {"0000 0110 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Add>},  // ADDI
+    {"0000 0110 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Add>},
+    {"0000 0110 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Add>},
+    {"0000 1010 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::Eor>},  // EORI to CCR
+    {"0000 1010 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::Eor>},   // EORI to SR
+    {"0000 1010 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Eor>},  // EORI
+    {"0000 1010 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Eor>},
+    {"0000 1010 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Eor>},
+    {"0000 1100 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Cmp>},  // CMPI
+    {"0000 1100 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Cmp>},
+    {"0000 1100 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Cmp>},
+
+    {"0000 ---1 00-- ----", kEaData, kOnBoth, opBitDynamic<B, BitOp::Test>},  // BTST Dn,<ea>
+    {"0000 ---1 01-- ----", kEaDataAlt, kOnBoth, opBitDynamic<B, BitOp::Change>},  // BCHG Dn,<ea>
+    {"0000 ---1 10-- ----", kEaDataAlt, kOnBoth, opBitDynamic<B, BitOp::Clear>},   // BCLR Dn,<ea>
+    {"0000 ---1 11-- ----", kEaDataAlt, kOnBoth, opBitDynamic<B, BitOp::Set>},     // BSET Dn,<ea>
+    {"0000 1000 00-- ----", kEaData & ~kEaImm, kOnBoth, opBitStatic<B, BitOp::Test>},  // BTST #,<ea>
+    {"0000 1000 01-- ----", kEaDataAlt, kOnBoth, opBitStatic<B, BitOp::Change>},        // BCHG #,<ea>
+    {"0000 1000 10-- ----", kEaDataAlt, kOnBoth, opBitStatic<B, BitOp::Clear>},         // BCLR #,<ea>
+    {"0000 1000 11-- ----", kEaDataAlt, kOnBoth, opBitStatic<B, BitOp::Set>},           // BSET #,<ea>
+
+    {"0000 ---1 0000 1---", kEaNone, kOnBoth, opMovepToRegister<B, 2>},  // MOVEP.W d16(Ay),Dx
+    {"0000 ---1 0100 1---", kEaNone, kOnBoth, opMovepToRegister<B, 4>},  // MOVEP.L d16(Ay),Dx
+    {"0000 ---1 1000 1---", kEaNone, kOnBoth, opMovepToMemory<B, 2>},    // MOVEP.W Dx,d16(Ay)
+    {"0000 ---1 1100 1---", kEaNone, kOnBoth, opMovepToMemory<B, 4>},    // MOVEP.L Dx,d16(Ay)
+
+    {"0000 1110 00-- ----", kEaMemAlt, kOn68010, opMoves<B, 1>},  // MOVES
+    {"0000 1110 01-- ----", kEaMemAlt, kOn68010, opMoves<B, 2>},
+    {"0000 1110 10-- ----", kEaMemAlt, kOn68010, opMoves<B, 4>},
+
+    // MOVE: the destination register and mode in bits 11-6, one row for each
+    // mode it may be: Dn, (An), (An)+, -(An), d16(An), d8(An,Xn), abs.W, abs.L.
+    {"0001 ---0 00-- ----", kEaData, kOnBoth, opMove<B, 1>},  // MOVE.B
+    {"0001 ---0 10-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 ---0 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 ---1 00-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 ---1 01-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 ---1 10-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 0001 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0001 0011 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
+    {"0010 ---0 00-- ----", kEaAll, kOnBoth, opMove<B, 4>},  // MOVE.L
+    {"0010 ---0 10-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 ---0 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 ---1 00-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 ---1 01-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 ---1 10-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 0001 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 0011 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
+    {"0010 ---0 01-- ----", kEaAll, kOnBoth, opMovea<B, 4>},  // MOVEA.L
+    {"0011 ---0 00-- ----", kEaAll, kOnBoth, opMove<B, 2>},  // MOVE.W
+    {"0011 ---0 10-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 ---0 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 ---1 00-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 ---1 01-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 ---1 10-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 0001 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 0011 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
+    {"0011 ---0 01-- ----", kEaAll, kOnBoth, opMovea<B, 2>},  // MOVEA.W
+
+    {"0111 ---0 ---- ----", kEaNone, kOnBoth, opMoveq<B>},  // MOVEQ
+};
+
+}  // namespace
+
+template <class B>
+RowList dataRows() {
+  return {kRows<B>, static_cast<int>(std::size(kRows<B>))};
+}
+
+template RowList dataRows<FlatBus>();
+template RowList dataRows<MmuBus>();
+
+}  // namespace m68k
