@@ -85,11 +85,11 @@ void setStatusRegister(cpu_Core& c, uint32_t sr) {
 // ---- faults -------------------------------------------------------------------
 
 void busError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.PC, cpu_VectorBusError, write, program};
+  throw Fault{address, c.FaultPC, cpu_VectorBusError, write, program};
 }
 
 void addressError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.PC, cpu_VectorAddressError, write, program};
+  throw Fault{address, c.FaultPC, cpu_VectorAddressError, write, program};
 }
 
 namespace {
@@ -295,6 +295,7 @@ cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
         c.InstructionStart = c.PC;
         const uint32_t op = fetchWord<B>(c);
         c.IR = static_cast<uint16_t>(op);
+        c.FaultPC = c.PC;
         table[op](c, op);
         ++done;
       }

@@ -152,6 +152,7 @@ struct cpu_Core {
   // State of the instruction in progress; meaningful inside the core only.
   uint32_t InstructionStart = 0;
   uint16_t IR = 0;
+  uint32_t FaultPC = 0;  // the PC a bus or address error would stack now
   uint8_t PendingLevel = 0;  // interrupt level requested (0 none)
   uint8_t Attention = 0;     // see cpu/exec.h: trace, interrupt, stop request
 };

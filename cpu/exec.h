@@ -472,37 +472,55 @@ inline uint32_t indexedAddress(cpu_Core& c, uint32_t base) {
   return base + static_cast<uint32_t>(static_cast<int8_t>(ext)) + index;
 }
 
-// The address of a memory operand (indices 2-10). (An)+ steps the register
-// once the address is known to be aligned: an address error leaves it as it
-// was, while -(An) has already counted down.
+// The address of a memory operand (indices 2-10). (An)+ and -(An) step the
+// register at once: an address error finds it stepped, except a long at an
+// odd (An)+, which faults before the step.
+//
+// It also notes the PC that a bus or address error of the operand's first
+// access stacks. The 68000 stacks no fixed position: with the displacement
+// and index modes it is the extension word's own address, with -(An) one word
+// past the PC, otherwise the PC after the extension words.
 template <class B, int S>
 inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
   switch (index) {
     case 2:
+      c.FaultPC = c.PC;
       return A(c, reg);
     case 3: {
+      c.FaultPC = c.PC;
       const uint32_t a = A(c, reg);
-      if (S > 1 && (a & 1)) addressError(c, a, write, false);
+      if (S == 4 && (a & 1)) addressError(c, a, write, false);
       A(c, reg) = a + addressStep<S>(reg);
       return a;
     }
     case 4:
+      c.FaultPC = c.PC + 2;
       return A(c, reg) -= addressStep<S>(reg);
     case 5: {
+      c.FaultPC = c.PC;
       const uint32_t base = A(c, reg);
       return base + static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
     }
     case 6:
+      c.FaultPC = c.PC;
       return indexedAddress<B>(c, A(c, reg));
-    case 7:
-      return static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
-    case 8:
-      return fetchLong<B>(c);
+    case 7: {
+      const auto a = static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
+      c.FaultPC = c.PC;
+      return a;
+    }
+    case 8: {
+      const uint32_t a = fetchLong<B>(c);
+      c.FaultPC = c.PC;
+      return a;
+    }
     case 9: {
       const uint32_t base = c.PC;
+      c.FaultPC = base;
       return base + static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
     }
     default:
+      c.FaultPC = c.PC;
       return indexedAddress<B>(c, c.PC);
   }
 }
@@ -587,8 +605,13 @@ inline uint32_t pullLong(cpu_Core& c) {
   return v;
 }
 
-// A jump: the new PC takes effect; an odd one faults on the next fetch.
-inline void jump(cpu_Core& c, uint32_t target) { c.PC = target; }
+// A jump: the new PC takes effect, and the processor fetches there at once:
+// an odd one is an address error of the jumping instruction.
+inline void jump(cpu_Core& c, uint32_t target) {
+  if (target & 1) [[unlikely]]
+    addressError(c, target, false, true);
+  c.PC = target;
+}
 
 // ---- the rows of each group (cpu/ops_*.cpp) --------------------------------------
 

@@ -138,11 +138,18 @@ constexpr int moveDestination(uint32_t op) {
   return mode == 7 ? 7 + static_cast<int>((op >> 9) & 7) : mode;
 }
 
+// A fault of the write stacks the PC one word past the source's extension
+// words, whatever the destination's.
 template <class B, int S>
 void opMove(cpu_Core& c, uint32_t op) {
   const uint32_t v = readEa<B, S>(c, eaIndex(op), op & 7);
   setLogicFlags<S>(c, v);
-  writeEa<B, S>(c, moveDestination(op), (op >> 9) & 7, v);
+  const int destination = moveDestination(op);
+  if (destination == 0) return setD<S>(c, op >> 9, v);
+  const uint32_t afterSource = c.PC;
+  const uint32_t a = eaAddress<B, S>(c, destination, (op >> 9) & 7, true);
+  c.FaultPC = afterSource + 2;
+  writeMem<B, S>(c, a, v);
 }
 
 template <class B, int S>

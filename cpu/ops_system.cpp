@@ -112,14 +112,13 @@ void opPea(cpu_Core& c, uint32_t op) {
   pushLong<B>(c, controlAddress<B>(c, op));
 }
 
-// LINK An,#d: An on the stack (A7 pushes its value after the push's
-// decrement), An the frame pointer, the stack d bytes further.
+// LINK An,#d: An on the stack (A7 pushes its value from before the push),
+// An the frame pointer, the stack d bytes further.
 template <class B>
 void opLink(cpu_Core& c, uint32_t op) {
   const auto displacement = static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
   const uint32_t frame = c.R[15] - 4;
-  const uint32_t saved = (op & 7) == 7 ? frame : A(c, op);
-  writeLong<B>(c, frame, saved, supervisor(c));
+  writeLong<B>(c, frame, A(c, op), supervisor(c));
   c.R[15] = frame;
   A(c, op) = frame;
   c.R[15] += displacement;

@@ -51,6 +51,10 @@ class VectorMachine {
   std::string run(const VectorTest& test, cpu_Model model = cpu_Model::M68000);
   // The core of the last run (for the cycle figure and diagnostics).
   const cpu_Core& core() const { return core_; }
+  // When set, run() keeps the seven words on top of the supervisor stack as
+  // the core left them and as the test expects them (a group 0 frame).
+  bool keepFrames = false;
+  uint16_t frameGot[7] = {}, frameWanted[7] = {};
 
  private:
   std::vector<uint8_t> ram_;
