@@ -478,8 +478,9 @@ inline uint32_t indexedAddress(cpu_Core& c, uint32_t base) {
 //
 // It also notes the PC that a bus or address error of the operand's first
 // access stacks. The 68000 stacks no fixed position: with the displacement
-// and index modes it is the extension word's own address, with -(An) one word
-// past the PC, otherwise the PC after the extension words.
+// and index modes it is the extension word's own address, with -(An) of a
+// byte or word one word past the PC, otherwise the PC after the extension
+// words.
 template <class B, int S>
 inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
   switch (index) {
@@ -494,7 +495,7 @@ inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
       return a;
     }
     case 4:
-      c.FaultPC = c.PC + 2;
+      c.FaultPC = S == 4 ? c.PC : c.PC + 2;
       return A(c, reg) -= addressStep<S>(reg);
     case 5: {
       c.FaultPC = c.PC;

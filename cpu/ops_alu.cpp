@@ -62,19 +62,38 @@ void opExtendedRegister(cpu_Core& c, uint32_t op) {
   setD<S>(c, op >> 9, extended<S, Op>(c, D(c, op), D(c, op >> 9)));
 }
 
-template <class B, int S, Alu Op>
-void opExtendedMemory(cpu_Core& c, uint32_t op) {
-  const uint32_t s = readMem<B, S>(c, A(c, op) -= addressStep<S>(op));
-  const uint32_t target = A(c, op >> 9) -= addressStep<S>(op >> 9);
-  const uint32_t d = readMem<B, S>(c, target);
-  writeMem<B, S>(c, target, extended<S, Op>(c, s, d));
+// The operands of the -(Ay),-(Ax) forms: a long is read low word first, and
+// An counts down only once it is read; a fault stacks the PC one word on.
+template <class B, int S>
+uint32_t readPredecremented(cpu_Core& c, uint32_t reg) {
+  c.FaultPC = c.PC + 2;
+  if constexpr (S == 4) {
+    const uint32_t a = A(c, reg) - 4;
+    const uint32_t low = readWord<B>(c, a + 2, supervisor(c));
+    const uint32_t high = readWord<B>(c, a, supervisor(c));
+    A(c, reg) = a;
+    return high << 16 | low;
+  } else {
+    return readMem<B, S>(c, A(c, reg) -= addressStep<S>(reg));
+  }
 }
 
-// CMPM (Ay)+,(Ax)+.
+template <class B, int S, Alu Op>
+void opExtendedMemory(cpu_Core& c, uint32_t op) {
+  const uint32_t s = readPredecremented<B, S>(c, op & 7);
+  const uint32_t d = readPredecremented<B, S>(c, (op >> 9) & 7);
+  writeMem<B, S>(c, A(c, op >> 9), extended<S, Op>(c, s, d));
+}
+
+// CMPM (Ay)+,(Ax)+; a fault stacks the PC one word on.
 template <class B, int S>
 void opCompareMemory(cpu_Core& c, uint32_t op) {
-  const uint32_t s = readEa<B, S>(c, 3, op & 7);
-  const uint32_t d = readEa<B, S>(c, 3, (op >> 9) & 7);
+  const uint32_t sa = eaAddress<B, S>(c, 3, op & 7, false);
+  c.FaultPC = c.PC + 2;
+  const uint32_t s = readMem<B, S>(c, sa);
+  const uint32_t da = eaAddress<B, S>(c, 3, (op >> 9) & 7, false);
+  c.FaultPC = c.PC + 2;
+  const uint32_t d = readMem<B, S>(c, da);
   compareFlags<S>(c, s, d);
 }
 
@@ -178,10 +197,9 @@ void opDecimalRegister(cpu_Core& c, uint32_t op) {
 
 template <class B, bool Add>
 void opDecimalMemory(cpu_Core& c, uint32_t op) {
-  const uint32_t s = readMem<B, 1>(c, A(c, op) -= addressStep<1>(op));
-  const uint32_t target = A(c, op >> 9) -= addressStep<1>(op >> 9);
-  const uint32_t d = readMem<B, 1>(c, target);
-  writeMem<B, 1>(c, target, decimal<Add>(c, s, d));
+  const uint32_t s = readPredecremented<B, 1>(c, op & 7);
+  const uint32_t d = readPredecremented<B, 1>(c, (op >> 9) & 7);
+  writeMem<B, 1>(c, A(c, op >> 9), decimal<Add>(c, s, d));
 }
 
 template <class B>

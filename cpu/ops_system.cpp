@@ -56,23 +56,28 @@ void opBra(cpu_Core& c, uint32_t op) {
   jump(c, branchTarget<B>(c, op));
 }
 
+// An odd target faults after the push, stacking the target as the PC.
 template <class B>
 void opBsr(cpu_Core& c, uint32_t op) {
   const uint32_t target = branchTarget<B>(c, op);
   pushLong<B>(c, c.PC);
+  c.FaultPC = target;
   jump(c, target);
 }
 
 // DBcc: unless the condition holds, count Dn's low word down and branch
-// until it reaches -1.
+// until it reaches -1. An odd target faults before the count is stored.
 template <class B>
 void opDbcc(cpu_Core& c, uint32_t op) {
   const uint32_t base = c.PC;
   const auto displacement = static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
   if (condition(c, op >> 8)) return;
   const uint32_t count = (D(c, op) - 1) & 0xFFFF;
+  if (count != 0xFFFF) {
+    c.FaultPC = c.PC;
+    jump(c, base + displacement);
+  }
   setD<2>(c, op, count);
-  if (count != 0xFFFF) jump(c, base + displacement);
 }
 
 // Scc: like CLR, it reads a memory operand before writing it.
@@ -90,15 +95,22 @@ uint32_t controlAddress(cpu_Core& c, uint32_t op) {
   return eaAddress<B, 4>(c, eaIndex(op), op & 7, false);
 }
 
+// An odd target of JMP stacks the address after the opcode; JSR's stacks
+// the address after its extension words and pushes nothing.
 template <class B>
 void opJmp(cpu_Core& c, uint32_t op) {
-  jump(c, controlAddress<B>(c, op));
+  const uint32_t target = controlAddress<B>(c, op);
+  c.FaultPC = c.InstructionStart + 2;
+  jump(c, target);
 }
 
 template <class B>
 void opJsr(cpu_Core& c, uint32_t op) {
   const uint32_t target = controlAddress<B>(c, op);
-  pushLong<B>(c, c.PC);
+  const uint32_t returnAddress = c.PC;
+  c.FaultPC = returnAddress;
+  if (target & 1) addressError(c, target, false, true);
+  pushLong<B>(c, returnAddress);
   jump(c, target);
 }
 
@@ -124,10 +136,13 @@ void opLink(cpu_Core& c, uint32_t op) {
   c.R[15] += displacement;
 }
 
+// UNLK An: A7 = An + 4 and An = (An); an odd An faults with A7 unchanged.
 template <class B>
 void opUnlk(cpu_Core& c, uint32_t op) {
-  c.R[15] = A(c, op);
-  const uint32_t saved = pullLong<B>(c);
+  const uint32_t frame = A(c, op);
+  c.FaultPC = c.PC + 2;
+  const uint32_t saved = readLong<B>(c, frame, supervisor(c));
+  c.R[15] = frame + 4;
   A(c, op) = saved;
 }
 
