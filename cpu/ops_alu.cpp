@@ -85,15 +85,22 @@ void opExtendedMemory(cpu_Core& c, uint32_t op) {
   writeMem<B, S>(c, A(c, op >> 9), extended<S, Op>(c, s, d));
 }
 
-// CMPM (Ay)+,(Ax)+; a fault stacks the PC one word on.
+// CMPM (Ay)+,(Ax)+. A fault stacks the PC one word on; at the first operand
+// Ay has counted one word on, at the second Ax has not counted.
 template <class B, int S>
 void opCompareMemory(cpu_Core& c, uint32_t op) {
-  const uint32_t sa = eaAddress<B, S>(c, 3, op & 7, false);
+  const uint32_t ry = op & 7, rx = (op >> 9) & 7;
   c.FaultPC = c.PC + 2;
+  const uint32_t sa = A(c, ry);
+  if (S > 1 && (sa & 1)) {
+    A(c, ry) = sa + 2;
+    addressError(c, sa, false, false);
+  }
+  A(c, ry) = sa + addressStep<S>(ry);
   const uint32_t s = readMem<B, S>(c, sa);
-  const uint32_t da = eaAddress<B, S>(c, 3, (op >> 9) & 7, false);
-  c.FaultPC = c.PC + 2;
+  const uint32_t da = A(c, rx);
   const uint32_t d = readMem<B, S>(c, da);
+  A(c, rx) = da + addressStep<S>(rx);
   compareFlags<S>(c, s, d);
 }
 
@@ -279,17 +286,11 @@ template <class B>
 void opChk(cpu_Core& c, uint32_t op) {
   const int32_t bound = static_cast<int16_t>(readEa<B, 2>(c, eaIndex(op), op & 7));
   const int32_t v = static_cast<int16_t>(D(c, op >> 9));
+  c.FlagN = v < 0 ? 0x80 : 0;
   c.FlagZ = static_cast<uint32_t>(v) & 0xFFFF;
   c.FlagV = 0;
   c.FlagC = 0;
-  if (v < 0) {
-    c.FlagN = 0x80;
-    return raiseException<B>(c, cpu_VectorChk, c.PC);
-  }
-  if (v > bound) {
-    c.FlagN = 0;
-    return raiseException<B>(c, cpu_VectorChk, c.PC);
-  }
+  if (v < 0 || v > bound) raiseException<B>(c, cpu_VectorChk, c.PC);
 }
 
 // EXG: the two registers' numbers are in bits 11-9 and 2-0.
