@@ -85,11 +85,15 @@ void setStatusRegister(cpu_Core& c, uint32_t sr) {
 // ---- faults -------------------------------------------------------------------
 
 void busError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.FaultPC, cpu_VectorBusError, write, program};
+  throw Fault{address, c.FaultPC, c.IR, cpu_VectorBusError, write, program};
 }
 
 void addressError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.FaultPC, cpu_VectorAddressError, write, program};
+  throw Fault{address, c.FaultPC, c.IR, cpu_VectorAddressError, write, program};
+}
+
+void addressErrorAfterPrefetch(cpu_Core& c, uint32_t address, bool write, uint16_t next) {
+  throw Fault{address, c.FaultPC, next, cpu_VectorAddressError, write, false};
 }
 
 namespace {
@@ -221,9 +225,9 @@ void groupZero(cpu_Core& c, const Fault& f) {
     } else {
       pushLong<B>(c, f.pc);
       pushWord<B>(c, sr);
-      pushWord<B>(c, c.IR);
+      pushWord<B>(c, f.ir);
       pushLong<B>(c, f.address);
-      pushWord<B>(c, (c.IR & 0xFFE0u) | (f.write ? 0u : 0x10u) | functionCode);
+      pushWord<B>(c, (f.ir & 0xFFE0u) | (f.write ? 0u : 0x10u) | functionCode);
     }
     jump(c, vectorTarget<B>(c, f.vector));
   } catch (const Fault&) {

@@ -68,6 +68,7 @@ constexpr int eaIndex(uint32_t op) {
 struct Fault {
   uint32_t address;
   uint32_t pc;  // the PC the group 0 frame holds
+  uint16_t ir;  // the instruction register the frame holds
   uint8_t vector;
   bool write;
   bool program;
@@ -75,6 +76,9 @@ struct Fault {
 
 [[noreturn]] void busError(cpu_Core& c, uint32_t address, bool write, bool program);
 [[noreturn]] void addressError(cpu_Core& c, uint32_t address, bool write, bool program);
+// An address error after the processor has moved the next instruction's
+// first word into its instruction register.
+[[noreturn]] void addressErrorAfterPrefetch(cpu_Core& c, uint32_t address, bool write, uint16_t next);
 
 // Attention bits, tested once per instruction by the run loop.
 enum : uint8_t {

@@ -138,18 +138,84 @@ constexpr int moveDestination(uint32_t op) {
   return mode == 7 ? 7 + static_cast<int>((op >> 9) & 7) : mode;
 }
 
+// The flags as a long MOVE's write finds them when it faults: the 68000 sets
+// them part by part while it writes, at moments that depend on the source
+// and the destination.
+enum class MoveFlags : uint8_t {
+  Full,     // all set before the write
+  Old,      // none set yet
+  NZ,       // N and Z of the long set, V and C not yet cleared
+  LowWord,  // N and Z of the low word set, V and C cleared
+};
+
+// By destination index (2 (An) to 8 abs.L): from a register or an immediate
+// operand, from memory.
+constexpr MoveFlags kLongMoveFlags[9][2] = {
+    {}, {},
+    {MoveFlags::Old, MoveFlags::LowWord},   // (An)
+    {MoveFlags::Old, MoveFlags::LowWord},   // (An)+
+    {MoveFlags::Full, MoveFlags::Full},     // -(An)
+    {MoveFlags::NZ, MoveFlags::Full},       // d16(An)
+    {MoveFlags::NZ, MoveFlags::Full},       // d8(An,Xn)
+    {MoveFlags::Full, MoveFlags::Full},     // abs.W
+    {MoveFlags::Full, MoveFlags::LowWord},  // abs.L
+};
+
 // A fault of the write stacks the PC one word past the source's extension
-// words, whatever the destination's.
+// words, whatever the destination's (two words with a register source and an
+// abs.L destination). Before a word's write to -(An) the processor has
+// fetched the next instruction's first word, which the frame shows as the
+// instruction register; a long it writes to -(An) low word first, and An
+// counts down only once both are written. (An)+ counts on only after the write.
 template <class B, int S>
 void opMove(cpu_Core& c, uint32_t op) {
-  const uint32_t v = readEa<B, S>(c, eaIndex(op), op & 7);
-  setLogicFlags<S>(c, v);
+  const int source = eaIndex(op);
+  const uint32_t v = readEa<B, S>(c, source, op & 7);
   const int destination = moveDestination(op);
-  if (destination == 0) return setD<S>(c, op >> 9, v);
+  const uint32_t reg = (op >> 9) & 7;
+  if (destination == 0) {
+    setLogicFlags<S>(c, v);
+    return setD<S>(c, reg, v);
+  }
   const uint32_t afterSource = c.PC;
-  const uint32_t a = eaAddress<B, S>(c, destination, (op >> 9) & 7, true);
-  c.FaultPC = afterSource + 2;
-  writeMem<B, S>(c, a, v);
+  uint32_t a;
+  if (destination == 3 || (S == 4 && destination == 4)) {
+    a = destination == 3 ? A(c, reg) : A(c, reg) - 4;
+    c.FaultPC = afterSource + 2;
+  } else {
+    a = eaAddress<B, S>(c, destination, reg, true);
+    c.FaultPC = afterSource + (destination == 8 && source < 2 ? 4 : 2);
+  }
+  if constexpr (S == 4) {
+    switch (kLongMoveFlags[destination][source < 2 || source == 11 ? 0 : 1]) {
+      case MoveFlags::Full:
+        setLogicFlags<4>(c, v);
+        break;
+      case MoveFlags::Old:
+        break;
+      case MoveFlags::NZ:
+        c.FlagN = signByte<4>(v);
+        c.FlagZ = v;
+        break;
+      case MoveFlags::LowWord:
+        setLogicFlags<2>(c, v);
+        break;
+    }
+    if (destination == 4) {
+      writeWord<B>(c, a + 2, v, supervisor(c));
+      writeWord<B>(c, a, v >> 16, supervisor(c));
+    } else {
+      writeMem<B, 4>(c, a, v);
+    }
+    setLogicFlags<4>(c, v);
+  } else {
+    setLogicFlags<S>(c, v);
+    if (S == 2 && destination == 4 && (a & 1)) [[unlikely]]
+      addressErrorAfterPrefetch(c, a, true, static_cast<uint16_t>(readWord<B>(c, afterSource, supervisor(c), true)));
+    writeMem<B, S>(c, a, v);
+  }
+  if (destination == 3) A(c, reg) = a + addressStep<S>(reg);
+  if (S == 4 && destination == 4) A(c, reg) = a;
 }
 
 template <class B, int S>
