@@ -196,7 +196,8 @@ void opRte(cpu_Core& c, uint32_t) {
 // ---- MOVEM -------------------------------------------------------------------------
 // The register list word comes first. Bit 0 is D0 and bit 15 A7, except for
 // -(An), where bit 0 is A7 and the registers go to memory from A7 down; An in
-// the list then stores its value from before the instruction.
+// the list then stores its value from before the instruction. A fault stacks
+// the PC one word past the extension words.
 
 template <class B, int S>
 void opMovemToMemory(cpu_Core& c, uint32_t op) {
@@ -204,15 +205,23 @@ void opMovemToMemory(cpu_Core& c, uint32_t op) {
   const int index = eaIndex(op);
   if (index == 4) {
     uint32_t a = A(c, op);
+    c.FaultPC = c.PC + 2;
     for (uint32_t i = 0; i < 16; ++i)
       if (list & (1u << i)) {
         a -= S;
-        writeMem<B, S>(c, a, c.R[15 - i]);
+        // A long goes low word first, as MOVE.L writes to -(An).
+        if constexpr (S == 4) {
+          writeWord<B>(c, a + 2, c.R[15 - i], supervisor(c));
+          writeWord<B>(c, a, c.R[15 - i] >> 16, supervisor(c));
+        } else {
+          writeMem<B, S>(c, a, c.R[15 - i]);
+        }
       }
     A(c, op) = a;
     return;
   }
   uint32_t a = eaAddress<B, S>(c, index, op & 7, true);
+  c.FaultPC = c.PC + 2;
   for (uint32_t i = 0; i < 16; ++i)
     if (list & (1u << i)) {
       writeMem<B, S>(c, a, c.R[i]);
@@ -227,6 +236,7 @@ void opMovemToRegisters(cpu_Core& c, uint32_t op) {
   const uint32_t list = fetchWord<B>(c);
   const int index = eaIndex(op);
   uint32_t a = index == 3 ? A(c, op) : eaAddress<B, S>(c, index, op & 7, false);
+  c.FaultPC = c.PC + 2;
   for (uint32_t i = 0; i < 16; ++i)
     if (list & (1u << i)) {
       c.R[i] = static_cast<uint32_t>(signExtend<S>(readMem<B, S>(c, a, index >= 9)));
