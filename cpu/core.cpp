@@ -84,16 +84,16 @@ void setStatusRegister(cpu_Core& c, uint32_t sr) {
 
 // ---- faults -------------------------------------------------------------------
 
-void busError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.FaultPC, c.IR, cpu_VectorBusError, write, program};
+void busError(cpu_Core& c, uint32_t address, bool write, bool program, bool byte) {
+  throw Fault{address, c.FaultPC, c.IR, cpu_VectorBusError, write, program, byte};
 }
 
 void addressError(cpu_Core& c, uint32_t address, bool write, bool program) {
-  throw Fault{address, c.FaultPC, c.IR, cpu_VectorAddressError, write, program};
+  throw Fault{address, c.FaultPC, c.IR, cpu_VectorAddressError, write, program, false};
 }
 
 void addressErrorAfterPrefetch(cpu_Core& c, uint32_t address, bool write, uint16_t next) {
-  throw Fault{address, c.FaultPC, next, cpu_VectorAddressError, write, false};
+  throw Fault{address, c.FaultPC, next, cpu_VectorAddressError, write, false, false};
 }
 
 namespace {
@@ -217,7 +217,8 @@ void groupZero(cpu_Core& c, const Fault& f) {
       c.R[15] -= 2 * 16 + 2 * 6;
       for (uint32_t i = 0; i < 22; ++i) writeWord<B>(c, c.R[15] + 2 * i, 0, true);
       pushLong<B>(c, f.address);
-      const uint32_t ssw = (f.write ? 0u : 0x100u) | (f.program ? 0x2000u : 0x1000u) | functionCode;
+      const uint32_t ssw =
+          (f.program ? 0x2000u : 0x1000u) | (f.byte ? 0x200u : 0u) | (f.write ? 0u : 0x100u) | functionCode;
       pushWord<B>(c, ssw);
       pushWord<B>(c, 0x8000u | 4u * f.vector);
       pushLong<B>(c, e.ReturnAddress);
@@ -297,7 +298,7 @@ cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
         checkBreakpoint = true;
         if (c.SRHigh & 0x8000) c.Attention |= kAttnTrace;
         c.InstructionStart = c.PC;
-        const uint32_t op = fetchWord<B>(c);
+        const uint32_t op = fetchOpcode<B>(c);
         c.IR = static_cast<uint16_t>(op);
         c.FaultPC = c.PC;
         table[op](c, op);

@@ -72,9 +72,10 @@ struct Fault {
   uint8_t vector;
   bool write;
   bool program;
+  bool byte;  // a byte transfer (the 68010's SSW tells it)
 };
 
-[[noreturn]] void busError(cpu_Core& c, uint32_t address, bool write, bool program);
+[[noreturn]] void busError(cpu_Core& c, uint32_t address, bool write, bool program, bool byte = false);
 [[noreturn]] void addressError(cpu_Core& c, uint32_t address, bool write, bool program);
 // An address error after the processor has moved the next instruction's
 // first word into its instruction register.
@@ -215,7 +216,7 @@ template <class B>
 inline uint32_t readByte(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
   const int64_t v = B::read8(c, addr & kAddressMask, super);
   if (v < 0) [[unlikely]]
-    busError(c, addr, false, program);
+    busError(c, addr, false, program, true);
   return static_cast<uint32_t>(v) & 0xFF;
 }
 
@@ -243,7 +244,7 @@ inline uint32_t readLong(cpu_Core& c, uint32_t addr, bool super, bool program = 
 template <class B>
 inline void writeByte(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
   if (!B::write8(c, addr & kAddressMask, v & 0xFF, super)) [[unlikely]]
-    busError(c, addr, true, false);
+    busError(c, addr, true, false, true);
 }
 
 template <class B>
@@ -282,7 +283,23 @@ inline void writeMem(cpu_Core& c, uint32_t addr, uint32_t v) {
   if constexpr (S == 4) writeLong<B>(c, addr, v, supervisor(c));
 }
 
-// The instruction stream.
+// The instruction stream. The opcode: a fault there stacks the address it
+// was fetched from as the PC.
+template <class B>
+inline uint32_t fetchOpcode(cpu_Core& c) {
+  const uint32_t pc = c.PC;
+  if (!(pc & 1)) [[likely]] {
+    const int64_t v = B::read16(c, pc & kAddressMask, supervisor(c));
+    if (v >= 0) [[likely]] {
+      c.PC = pc + 2;
+      return static_cast<uint32_t>(v);
+    }
+  }
+  c.FaultPC = pc;
+  if (pc & 1) addressError(c, pc, false, true);
+  busError(c, pc, false, true);
+}
+
 template <class B>
 inline uint32_t fetchWord(cpu_Core& c) {
   const uint32_t v = readWord<B>(c, c.PC, supervisor(c), true);

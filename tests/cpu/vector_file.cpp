@@ -140,11 +140,29 @@ bool vector_ReadFile(const std::string& path, std::vector<VectorTest>& tests, st
 bool vector_WriteSubset(const std::string& path, const std::vector<uint8_t>& bytes,
                         const std::vector<std::pair<size_t, size_t>>& blocks) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  const uint32_t header[2] = {kFileMagic, static_cast<uint32_t>(blocks.size())};
-  for (uint32_t v : header)
+  const auto put = [&out](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.put(static_cast<char>(v >> (8 * i)));
-  for (const auto& [start, end] : blocks)
-    out.write(reinterpret_cast<const char*>(bytes.data() + start), static_cast<std::streamsize>(end - start));
+  };
+  put(kFileMagic);
+  put(static_cast<uint32_t>(blocks.size()));
+  for (const auto& [start, end] : blocks) {
+    // The name and both states as they are; of the bus transactions only the
+    // cycle count.
+    Reader block(bytes, start + 8, end), skip(bytes, 0, 0);
+    if (!block.block(kNameMagic, skip) || !block.block(kStateMagic, skip) || !block.block(kStateMagic, skip))
+      return false;
+    const size_t kept = block.at();
+    Reader transactions(bytes, 0, 0);
+    uint32_t cycles = 0;
+    if (!block.block(kTransactionsMagic, transactions) || !transactions.u32(cycles)) return false;
+    put(static_cast<uint32_t>(kept - start + 16));
+    put(kTestMagic);
+    out.write(reinterpret_cast<const char*>(bytes.data() + start + 8), static_cast<std::streamsize>(kept - start - 8));
+    put(16);
+    put(kTransactionsMagic);
+    put(cycles);
+    put(0);
+  }
   return static_cast<bool>(out);
 }
 

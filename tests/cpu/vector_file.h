@@ -37,7 +37,8 @@ struct VectorTest {
 bool vector_ReadFile(const std::string& path, std::vector<VectorTest>& tests, std::string& error);
 bool vector_Parse(const std::vector<uint8_t>& bytes, std::vector<VectorTest>& tests, std::string& error);
 // The byte ranges of the test blocks of a file, for writing a file that holds
-// some of them (vector_WriteSubset).
+// some of them (vector_WriteSubset, which keeps of the bus transactions only
+// the cycle count).
 bool vector_Blocks(const std::vector<uint8_t>& bytes, std::vector<std::pair<size_t, size_t>>& blocks, std::string& error);
 bool vector_WriteSubset(const std::string& path, const std::vector<uint8_t>& bytes,
                         const std::vector<std::pair<size_t, size_t>>& blocks);
