@@ -261,6 +261,9 @@ cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
             result.Reason = cpu_StopReason::Exception;
             break;
           }
+          // The fields are the truth: the monitor may have cleared them.
+          if (!c.Stopped) c.Attention &= static_cast<uint8_t>(~kAttnStopped);
+          if (!c.Halted) c.Attention &= static_cast<uint8_t>(~kAttnHalted);
           if (c.Attention & kAttnHalted) {
             result.Reason = cpu_StopReason::Halted;
             break;

@@ -138,8 +138,8 @@ struct cpu_Core {
   uint8_t* FlatBytes = nullptr;  // the flat bus's RAM (cpu_UseFlatBus)
   uint32_t FlatSize = 0;
 
-  bool Stopped = false;  // STOP executed; an interrupt or cpu_Reset ends it
-  bool Halted = false;   // double bus fault; cpu_Reset ends it
+  bool Stopped = false;  // STOP executed; an interrupt, cpu_Reset or clearing it ends it
+  bool Halted = false;   // double bus fault; cpu_Reset or clearing it ends it
   uint64_t Executed = 0;  // instructions run since the core was made, counted as cpu_RunResult counts them
   cpu_Exception LastException;  // the one the hook last answered Stop to
   cpu_ExceptionHook Hook;       // empty: every exception is taken
