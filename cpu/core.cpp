@@ -54,6 +54,22 @@ bool MmuBus::slowWrite16(uint32_t a, uint32_t v, bool super) {
   return r == 0;
 }
 
+void MmuBus::fetchWindow(cpu_Core& c, uint32_t a, bool super) {
+  c.FetchSize = 0;
+  const MmuView& v = mmuView;
+  const uint32_t entry = v.table[static_cast<uint64_t>(a) >> v.bits];
+  if ((entry & (7 | readRight(super))) != (mmu_KindCpu | readRight(super))) return;
+  const uint64_t base = static_cast<uint64_t>(entry >> 8) << v.bits;
+  if (base >= v.size) return;
+  const uint64_t start = a & ~static_cast<uint64_t>(v.mask);
+  uint64_t size = static_cast<uint64_t>(v.mask) + 1;
+  if (size > v.size - base) size = v.size - base;
+  if (size > kAddressMask + 1 - start) size = kAddressMask + 1 - start;
+  c.FetchBytes = v.bytes + base;
+  c.FetchStart = static_cast<uint32_t>(start);
+  c.FetchSize = static_cast<uint32_t>(size);
+}
+
 // ---- status register ----------------------------------------------------------
 
 namespace {
@@ -77,6 +93,7 @@ void setStatusRegister(cpu_Core& c, uint32_t sr) {
     const uint32_t other = c.OtherSP;
     c.OtherSP = c.R[15];
     c.R[15] = other;
+    c.FetchSize = 0;  // the page's rights for the new state are another matter
   }
   // A lowered mask may let a waiting interrupt in.
   if (c.PendingLevel) c.Attention |= kAttnInterrupt;
@@ -249,6 +266,8 @@ template <class B>
 cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
   const Handler* const table = decodeTable<B>(c.Model);
   if constexpr (std::is_same_v<B, MmuBus>) refreshMmuView();
+  // The map or the RAM may have changed since the last run.
+  c.FetchSize = 0;
   cpu_RunResult result;
   uint64_t done = 0;
   bool checkBreakpoint = breakOnFirst;

@@ -153,6 +153,12 @@ struct cpu_Core {
   uint32_t InstructionStart = 0;
   uint16_t IR = 0;
   uint32_t FaultPC = 0;  // the PC a bus or address error would stack now
+  // The instruction stream's window: FetchSize bytes of the bus from the
+  // 24-bit address FetchStart on are the host bytes at FetchBytes (empty
+  // until a fetch finds them; a run or a change of S empties it).
+  const uint8_t* FetchBytes = nullptr;
+  uint32_t FetchStart = 0;
+  uint32_t FetchSize = 0;
   uint8_t PendingLevel = 0;  // interrupt level requested (0 none)
   uint8_t Attention = 0;     // see cpu/exec.h: trace, interrupt, stop request
 };

@@ -131,6 +131,13 @@ struct FlatBus {
     p[3] = static_cast<uint8_t>(v);
     return true;
   }
+  // The instruction stream reads the whole RAM directly.
+  static constexpr uint32_t kFetchInvert = 0;
+  static void fetchWindow(cpu_Core& c, uint32_t, bool) {
+    c.FetchBytes = c.FlatBytes;
+    c.FetchStart = 0;
+    c.FetchSize = c.FlatSize;
+  }
 };
 
 // What the memory manager's bus needs of its state, read once per run (and
@@ -205,6 +212,10 @@ struct MmuBus {
     }
     return false;
   }
+  // The instruction stream reads the page of main memory it is in directly;
+  // other pages go the general way word by word.
+  static constexpr uint32_t kFetchInvert = 0xFFFF;
+  static void fetchWindow(cpu_Core& c, uint32_t a, bool super);
 };
 
 // ---- memory access with the processor's rules ----------------------------------
@@ -283,27 +294,44 @@ inline void writeMem(cpu_Core& c, uint32_t addr, uint32_t v) {
   if constexpr (S == 4) writeLong<B>(c, addr, v, supervisor(c));
 }
 
-// The instruction stream. The opcode: a fault there stacks the address it
-// was fetched from as the PC.
+// The instruction stream, read through its window; a word outside it takes
+// the general way and moves the window there.
 template <class B>
-inline uint32_t fetchOpcode(cpu_Core& c) {
-  const uint32_t pc = c.PC;
-  if (!(pc & 1)) [[likely]] {
-    const int64_t v = B::read16(c, pc & kAddressMask, supervisor(c));
-    if (v >= 0) [[likely]] {
-      c.PC = pc + 2;
-      return static_cast<uint32_t>(v);
-    }
-  }
-  c.FaultPC = pc;
-  if (pc & 1) addressError(c, pc, false, true);
-  busError(c, pc, false, true);
+[[gnu::always_inline]] inline bool fetchFromWindow(cpu_Core& c, uint32_t pc, uint32_t& v) {
+  const uint32_t offset = (pc & kAddressMask) - c.FetchStart;
+  if ((pc & 1) || offset + 1 >= c.FetchSize) [[unlikely]]
+    return false;
+  v = (static_cast<uint32_t>(c.FetchBytes[offset]) << 8 | c.FetchBytes[offset + 1]) ^ B::kFetchInvert;
+  return true;
 }
 
 template <class B>
-inline uint32_t fetchWord(cpu_Core& c) {
-  const uint32_t v = readWord<B>(c, c.PC, supervisor(c), true);
-  c.PC += 2;
+[[gnu::noinline]] uint32_t fetchOutsideWindow(cpu_Core& c, uint32_t pc) {
+  const uint32_t v = readWord<B>(c, pc, supervisor(c), true);
+  B::fetchWindow(c, pc & kAddressMask, supervisor(c));
+  return v;
+}
+
+// The opcode: a fault there stacks the address it was fetched from as the PC.
+template <class B>
+[[gnu::always_inline]] inline uint32_t fetchOpcode(cpu_Core& c) {
+  const uint32_t pc = c.PC;
+  uint32_t v;
+  if (!fetchFromWindow<B>(c, pc, v)) [[unlikely]] {
+    c.FaultPC = pc;
+    v = fetchOutsideWindow<B>(c, pc);
+  }
+  c.PC = pc + 2;
+  return v;
+}
+
+template <class B>
+[[gnu::always_inline]] inline uint32_t fetchWord(cpu_Core& c) {
+  const uint32_t pc = c.PC;
+  uint32_t v;
+  if (!fetchFromWindow<B>(c, pc, v)) [[unlikely]]
+    v = fetchOutsideWindow<B>(c, pc);
+  c.PC = pc + 2;
   return v;
 }
 
