@@ -49,7 +49,7 @@ const Table* build(cpu_Model model) {
       const uint32_t op = row.pattern.match | sub;
       if (eaTakes(row.ea, op) && fixed > (*rank)[op]) {
         (*rank)[op] = fixed;
-        (*table)[op] = row.handler;
+        (*table)[op] = rowHandler(row, op);
       }
       sub = (sub - free) & free;
     } while (sub != 0);

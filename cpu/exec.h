@@ -2,7 +2,9 @@
 // The machinery the instruction handlers share; not part of the subsystem's
 // interface. Handlers are templates over the bus (one decode table per bus, so
 // that the fast path of every access is inlined) and over the operand size.
+#include <array>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "cpu/core.h"
@@ -45,21 +47,56 @@ enum EaBits : uint16_t {
 
 enum ModelBits : uint8_t { kOn68000 = 1, kOn68010 = 2, kOnBoth = 3 };
 
+// Handlers by the effective address in bits 5-0 (the index eaIndex gives):
+// the operand's mode folded into the handler, for the instructions programs
+// run most.
+using EaHandlers = std::array<Handler, 12>;
+
 // One row of the decode table: the instruction's bit pattern as the manual
 // draws it, the effective addresses it takes in bits 5-0 (kEaNone: the bits
-// are no address), the models that have it, and its handler.
+// are no address), the models that have it, and its handler, or one handler
+// per effective address.
 struct OpRow {
   OpcodePattern pattern;
   uint16_t ea;
   uint8_t models;
   Handler handler;
+  EaHandlers byEa = {};
 };
+
+// make.template operator()<M>() for the effective-address indices 0-11:
+//   byEa([]<int M> { return &opTst<B, 2, M>; })
+template <class Make, int... M>
+constexpr EaHandlers eaHandlers(Make make, std::integer_sequence<int, M...>) {
+  return {make.template operator()<M>()...};
+}
+template <class Make>
+constexpr EaHandlers byEa(Make make) {
+  return eaHandlers(make, std::make_integer_sequence<int, 12>{});
+}
 
 // Index of the effective address in bits 5-0: modes 0-6 as they are, mode 7
 // as 7 + register (7 abs.W, 8 abs.L, 9 d16(PC), 10 d8(PC,Xn), 11 #imm, 12-14 none).
 constexpr int eaIndex(uint32_t op) {
   const int mode = static_cast<int>((op >> 3) & 7);
   return mode == 7 ? 7 + static_cast<int>(op & 7) : mode;
+}
+
+// The handler a row gives a word it takes.
+inline Handler rowHandler(const OpRow& row, uint32_t op) {
+  if (row.ea != 0) {
+    const int index = eaIndex(op);
+    if (index < 12 && row.byEa[static_cast<size_t>(index)]) return row.byEa[static_cast<size_t>(index)];
+  }
+  return row.handler;
+}
+
+// A handler's effective-address index: its template argument M when it was
+// made for one (M >= 0), else from the word.
+template <int M>
+constexpr int eaOf(uint32_t op) {
+  if constexpr (M >= 0) return M;
+  return eaIndex(op);
 }
 
 // ---- faults -----------------------------------------------------------------
@@ -101,28 +138,28 @@ inline bool supervisor(const cpu_Core& c) { return (c.SRHigh & 0x2000) != 0; }
 // answer -1/false otherwise, with nothing done: the caller then goes word by word.
 
 struct FlatBus {
-  static int64_t read8(const cpu_Core& c, uint32_t a, bool) { return a < c.FlatSize ? c.FlatBytes[a] : -1; }
-  static int64_t read16(const cpu_Core& c, uint32_t a, bool) {
+  [[gnu::always_inline]] static int64_t read8(const cpu_Core& c, uint32_t a, bool) { return a < c.FlatSize ? c.FlatBytes[a] : -1; }
+  [[gnu::always_inline]] static int64_t read16(const cpu_Core& c, uint32_t a, bool) {
     if (a + 1 >= c.FlatSize) return -1;
     return c.FlatBytes[a] << 8 | c.FlatBytes[a + 1];
   }
-  static int64_t read32(const cpu_Core& c, uint32_t a, bool) {
+  [[gnu::always_inline]] static int64_t read32(const cpu_Core& c, uint32_t a, bool) {
     if (a + 3 >= c.FlatSize) return -1;
     const uint8_t* p = c.FlatBytes + a;
     return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
   }
-  static bool write8(cpu_Core& c, uint32_t a, uint32_t v, bool) {
+  [[gnu::always_inline]] static bool write8(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a >= c.FlatSize) return false;
     c.FlatBytes[a] = static_cast<uint8_t>(v);
     return true;
   }
-  static bool write16(cpu_Core& c, uint32_t a, uint32_t v, bool) {
+  [[gnu::always_inline]] static bool write16(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a + 1 >= c.FlatSize) return false;
     c.FlatBytes[a] = static_cast<uint8_t>(v >> 8);
     c.FlatBytes[a + 1] = static_cast<uint8_t>(v);
     return true;
   }
-  static bool write32(cpu_Core& c, uint32_t a, uint32_t v, bool) {
+  [[gnu::always_inline]] static bool write32(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a + 3 >= c.FlatSize) return false;
     uint8_t* p = c.FlatBytes + a;
     p[0] = static_cast<uint8_t>(v >> 24);
@@ -157,7 +194,7 @@ struct MmuBus {
   // Main memory behind address a for span + 1 bytes inside one page, when the
   // page is main memory and grants right; null otherwise. The test is the one
   // mmu_GetByte's own fast path makes, so the answers are the same.
-  static uint8_t* direct(uint32_t a, uint32_t right, uint32_t span) {
+  [[gnu::always_inline]] static uint8_t* direct(uint32_t a, uint32_t right, uint32_t span) {
     const MmuView& v = mmuView;
     const uint32_t entry = v.table[static_cast<uint64_t>(a) >> v.bits];
     const uint64_t p = static_cast<uint64_t>(entry >> 8) << v.bits | (a & v.mask);
@@ -172,29 +209,29 @@ struct MmuBus {
   static bool slowWrite8(uint32_t a, uint32_t v, bool super);
   static bool slowWrite16(uint32_t a, uint32_t v, bool super);
 
-  static int64_t read8(const cpu_Core&, uint32_t a, bool super) {
+  [[gnu::always_inline]] static int64_t read8(const cpu_Core&, uint32_t a, bool super) {
     if (const uint8_t* p = direct(a, readRight(super), 0)) [[likely]]
       return p[0] ^ 0xFF;
     return slowRead8(a, super);
   }
-  static int64_t read16(const cpu_Core&, uint32_t a, bool super) {
+  [[gnu::always_inline]] static int64_t read16(const cpu_Core&, uint32_t a, bool super) {
     if (const uint8_t* p = direct(a, readRight(super), 1)) [[likely]]
       return (p[0] << 8 | p[1]) ^ 0xFFFF;
     return slowRead16(a, super);
   }
-  static int64_t read32(const cpu_Core&, uint32_t a, bool super) {
+  [[gnu::always_inline]] static int64_t read32(const cpu_Core&, uint32_t a, bool super) {
     if (const uint8_t* p = direct(a, readRight(super), 3)) [[likely]]
       return ~(static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
     return -1;
   }
-  static bool write8(cpu_Core&, uint32_t a, uint32_t v, bool super) {
+  [[gnu::always_inline]] static bool write8(cpu_Core&, uint32_t a, uint32_t v, bool super) {
     if (uint8_t* p = direct(a, writeRight(super), 0)) [[likely]] {
       p[0] = static_cast<uint8_t>(~v);
       return true;
     }
     return slowWrite8(a, v, super);
   }
-  static bool write16(cpu_Core&, uint32_t a, uint32_t v, bool super) {
+  [[gnu::always_inline]] static bool write16(cpu_Core&, uint32_t a, uint32_t v, bool super) {
     if (uint8_t* p = direct(a, writeRight(super), 1)) [[likely]] {
       p[0] = static_cast<uint8_t>(~v >> 8);
       p[1] = static_cast<uint8_t>(~v);
@@ -202,7 +239,7 @@ struct MmuBus {
     }
     return slowWrite16(a, v, super);
   }
-  static bool write32(cpu_Core&, uint32_t a, uint32_t v, bool super) {
+  [[gnu::always_inline]] static bool write32(cpu_Core&, uint32_t a, uint32_t v, bool super) {
     if (uint8_t* p = direct(a, writeRight(super), 3)) [[likely]] {
       p[0] = static_cast<uint8_t>(~v >> 24);
       p[1] = static_cast<uint8_t>(~v >> 16);
@@ -224,7 +261,7 @@ struct MmuBus {
 // the access's state (the S bit, or the function code of MOVES).
 
 template <class B>
-inline uint32_t readByte(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
+[[gnu::always_inline]] inline uint32_t readByte(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
   const int64_t v = B::read8(c, addr & kAddressMask, super);
   if (v < 0) [[unlikely]]
     busError(c, addr, false, program, true);
@@ -232,7 +269,7 @@ inline uint32_t readByte(cpu_Core& c, uint32_t addr, bool super, bool program = 
 }
 
 template <class B>
-inline uint32_t readWord(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
+[[gnu::always_inline]] inline uint32_t readWord(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
   if (addr & 1) [[unlikely]]
     addressError(c, addr, false, program);
   const int64_t v = B::read16(c, addr & kAddressMask, super);
@@ -242,7 +279,7 @@ inline uint32_t readWord(cpu_Core& c, uint32_t addr, bool super, bool program = 
 }
 
 template <class B>
-inline uint32_t readLong(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
+[[gnu::always_inline]] inline uint32_t readLong(cpu_Core& c, uint32_t addr, bool super, bool program = false) {
   if (addr & 1) [[unlikely]]
     addressError(c, addr, false, program);
   const int64_t v = B::read32(c, addr & kAddressMask, super);
@@ -253,13 +290,13 @@ inline uint32_t readLong(cpu_Core& c, uint32_t addr, bool super, bool program = 
 }
 
 template <class B>
-inline void writeByte(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
+[[gnu::always_inline]] inline void writeByte(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
   if (!B::write8(c, addr & kAddressMask, v & 0xFF, super)) [[unlikely]]
     busError(c, addr, true, false, true);
 }
 
 template <class B>
-inline void writeWord(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
+[[gnu::always_inline]] inline void writeWord(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
   if (addr & 1) [[unlikely]]
     addressError(c, addr, true, false);
   if (!B::write16(c, addr & kAddressMask, v & 0xFFFF, super)) [[unlikely]]
@@ -267,7 +304,7 @@ inline void writeWord(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
 }
 
 template <class B>
-inline void writeLong(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
+[[gnu::always_inline]] inline void writeLong(cpu_Core& c, uint32_t addr, uint32_t v, bool super) {
   if (addr & 1) [[unlikely]]
     addressError(c, addr, true, false);
   if (B::write32(c, addr & kAddressMask, v, super)) [[likely]]
@@ -281,14 +318,14 @@ template <int S>
 constexpr uint32_t kMask = S == 1 ? 0xFFu : S == 2 ? 0xFFFFu : 0xFFFFFFFFu;
 
 template <class B, int S>
-inline uint32_t readMem(cpu_Core& c, uint32_t addr, bool program = false) {
+[[gnu::always_inline]] inline uint32_t readMem(cpu_Core& c, uint32_t addr, bool program = false) {
   if constexpr (S == 1) return readByte<B>(c, addr, supervisor(c), program);
   if constexpr (S == 2) return readWord<B>(c, addr, supervisor(c), program);
   if constexpr (S == 4) return readLong<B>(c, addr, supervisor(c), program);
 }
 
 template <class B, int S>
-inline void writeMem(cpu_Core& c, uint32_t addr, uint32_t v) {
+[[gnu::always_inline]] inline void writeMem(cpu_Core& c, uint32_t addr, uint32_t v) {
   if constexpr (S == 1) writeByte<B>(c, addr, v, supervisor(c));
   if constexpr (S == 2) writeWord<B>(c, addr, v, supervisor(c));
   if constexpr (S == 4) writeLong<B>(c, addr, v, supervisor(c));
@@ -336,7 +373,7 @@ template <class B>
 }
 
 template <class B>
-inline uint32_t fetchLong(cpu_Core& c) {
+[[gnu::always_inline]] inline uint32_t fetchLong(cpu_Core& c) {
   const uint32_t high = fetchWord<B>(c);
   return high << 16 | fetchWord<B>(c);
 }
@@ -514,7 +551,7 @@ inline void raiseAtInstruction(cpu_Core& c, uint8_t vector) {
 
 // d8(base,Xn) from the brief extension word at PC.
 template <class B>
-inline uint32_t indexedAddress(cpu_Core& c, uint32_t base) {
+[[gnu::always_inline]] inline uint32_t indexedAddress(cpu_Core& c, uint32_t base) {
   const uint32_t ext = fetchWord<B>(c);
   const uint32_t xn = c.R[ext >> 12];
   const uint32_t index = (ext & 0x800) ? xn : static_cast<uint32_t>(static_cast<int16_t>(xn));
@@ -531,7 +568,7 @@ inline uint32_t indexedAddress(cpu_Core& c, uint32_t base) {
 // byte or word one word past the PC, otherwise the PC after the extension
 // words.
 template <class B, int S>
-inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
+[[gnu::always_inline]] inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
   switch (index) {
     case 2:
       c.FaultPC = c.PC;
@@ -577,7 +614,7 @@ inline uint32_t eaAddress(cpu_Core& c, int index, uint32_t reg, bool write) {
 
 // The immediate operand of size S (a byte is the low half of its word).
 template <class B, int S>
-inline uint32_t immediate(cpu_Core& c) {
+[[gnu::always_inline]] inline uint32_t immediate(cpu_Core& c) {
   if constexpr (S == 4) return fetchLong<B>(c);
   if constexpr (S == 2) return fetchWord<B>(c);
   if constexpr (S == 1) return fetchWord<B>(c) & 0xFF;
@@ -585,7 +622,7 @@ inline uint32_t immediate(cpu_Core& c) {
 
 // A source operand of any kind.
 template <class B, int S>
-inline uint32_t readEa(cpu_Core& c, int index, uint32_t reg) {
+[[gnu::always_inline]] inline uint32_t readEa(cpu_Core& c, int index, uint32_t reg) {
   switch (index) {
     case 0:
       return D(c, reg) & kMask<S>;
@@ -602,7 +639,7 @@ inline uint32_t readEa(cpu_Core& c, int index, uint32_t reg) {
 
 // A destination written without being read first (Dn or memory).
 template <class B, int S>
-inline void writeEa(cpu_Core& c, int index, uint32_t reg, uint32_t v) {
+[[gnu::always_inline]] inline void writeEa(cpu_Core& c, int index, uint32_t reg, uint32_t v) {
   if (index == 0) {
     setD<S>(c, reg, v);
     return;
@@ -618,12 +655,12 @@ struct RmwOperand {
   uint32_t reg;
   uint32_t address = 0;
 
-  uint32_t read(cpu_Core& c) {
+  [[gnu::always_inline]] uint32_t read(cpu_Core& c) {
     if (index == 0) return D(c, reg) & kMask<S>;
     address = eaAddress<B, S>(c, index, reg, false);
     return readMem<B, S>(c, address);
   }
-  void write(cpu_Core& c, uint32_t v) {
+  [[gnu::always_inline]] void write(cpu_Core& c, uint32_t v) {
     if (index == 0)
       setD<S>(c, reg, v);
     else
@@ -633,23 +670,23 @@ struct RmwOperand {
 
 // Pushes and pulls on the active stack.
 template <class B>
-inline void pushWord(cpu_Core& c, uint32_t v) {
+[[gnu::always_inline]] inline void pushWord(cpu_Core& c, uint32_t v) {
   c.R[15] -= 2;
   writeWord<B>(c, c.R[15], v, supervisor(c));
 }
 template <class B>
-inline void pushLong(cpu_Core& c, uint32_t v) {
+[[gnu::always_inline]] inline void pushLong(cpu_Core& c, uint32_t v) {
   c.R[15] -= 4;
   writeLong<B>(c, c.R[15], v, supervisor(c));
 }
 template <class B>
-inline uint32_t pullWord(cpu_Core& c) {
+[[gnu::always_inline]] inline uint32_t pullWord(cpu_Core& c) {
   const uint32_t v = readWord<B>(c, c.R[15], supervisor(c));
   c.R[15] += 2;
   return v;
 }
 template <class B>
-inline uint32_t pullLong(cpu_Core& c) {
+[[gnu::always_inline]] inline uint32_t pullLong(cpu_Core& c) {
   const uint32_t v = readLong<B>(c, c.R[15], supervisor(c));
   c.R[15] += 4;
   return v;

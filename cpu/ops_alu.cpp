@@ -8,25 +8,25 @@ namespace m68k {
 namespace {
 
 // <ea> op Dn -> Dn.
-template <class B, int S, Alu Op>
+template <class B, int S, Alu Op, int M = -1>
 void opToRegister(cpu_Core& c, uint32_t op) {
-  const uint32_t s = readEa<B, S>(c, eaIndex(op), op & 7);
+  const uint32_t s = readEa<B, S>(c, eaOf<M>(op), op & 7);
   const uint32_t r = alu<Op, S>(c, s, D(c, op >> 9));
   if constexpr (Op != Alu::Cmp) setD<S>(c, op >> 9, r);
 }
 
 // Dn op <ea> -> <ea>.
-template <class B, int S, Alu Op>
+template <class B, int S, Alu Op, int M = -1>
 void opToMemory(cpu_Core& c, uint32_t op) {
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   const uint32_t d = dst.read(c);
   dst.write(c, alu<Op, S>(c, D(c, op >> 9), d));
 }
 
 // ADDA, SUBA, CMPA: the source sign-extended, the whole address register.
-template <class B, int S, Alu Op>
+template <class B, int S, Alu Op, int M = -1>
 void opAddress(cpu_Core& c, uint32_t op) {
-  const auto s = static_cast<uint32_t>(signExtend<S>(readEa<B, S>(c, eaIndex(op), op & 7)));
+  const auto s = static_cast<uint32_t>(signExtend<S>(readEa<B, S>(c, eaOf<M>(op), op & 7)));
   uint32_t& a = A(c, op >> 9);
   if constexpr (Op == Alu::Add) a += s;
   if constexpr (Op == Alu::Sub) a -= s;
@@ -36,9 +36,9 @@ void opAddress(cpu_Core& c, uint32_t op) {
 // ADDQ and SUBQ: 1-8 in bits 11-9, 0 standing for 8.
 constexpr uint32_t quickData(uint32_t op) { return (((op >> 9) - 1) & 7) + 1; }
 
-template <class B, int S, Alu Op>
+template <class B, int S, Alu Op, int M = -1>
 void opQuick(cpu_Core& c, uint32_t op) {
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   const uint32_t d = dst.read(c);
   dst.write(c, alu<Op, S>(c, quickData(op), d));
 }
@@ -218,9 +218,9 @@ void opNbcd(cpu_Core& c, uint32_t op) {
 
 // ---- one operand -------------------------------------------------------------------
 
-template <class B, int S>
+template <class B, int S, int M = -1>
 void opNeg(cpu_Core& c, uint32_t op) {
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   const uint32_t d = dst.read(c);
   dst.write(c, subWithFlags<S>(c, d, 0));
 }
@@ -232,26 +232,26 @@ void opNegx(cpu_Core& c, uint32_t op) {
   dst.write(c, subxWithFlags<S>(c, d, 0));
 }
 
-template <class B, int S>
+template <class B, int S, int M = -1>
 void opNot(cpu_Core& c, uint32_t op) {
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   const uint32_t r = ~dst.read(c);
   setLogicFlags<S>(c, r);
   dst.write(c, r);
 }
 
 // CLR reads its operand before it writes it, as the processor does.
-template <class B, int S>
+template <class B, int S, int M = -1>
 void opClr(cpu_Core& c, uint32_t op) {
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   dst.read(c);
   setLogicFlags<S>(c, 0);
   dst.write(c, 0);
 }
 
-template <class B, int S>
+template <class B, int S, int M = -1>
 void opTst(cpu_Core& c, uint32_t op) {
-  setLogicFlags<S>(c, readEa<B, S>(c, eaIndex(op), op & 7));
+  setLogicFlags<S>(c, readEa<B, S>(c, eaOf<M>(op), op & 7));
 }
 
 // TAS: test the byte, then set its bit 7.
@@ -305,14 +305,14 @@ void opExg(cpu_Core& c, uint32_t op) {
 
 template <class B>
 constexpr OpRow kRows[] = {
-    {"1101 ---0 00-- ----", kEaData, kOnBoth, opToRegister<B, 1, Alu::Add>},  // ADD <ea>,Dn
-    {"1101 ---0 01-- ----", kEaAll, kOnBoth, opToRegister<B, 2, Alu::Add>},
-    {"1101 ---0 10-- ----", kEaAll, kOnBoth, opToRegister<B, 4, Alu::Add>},
-    {"1101 ---1 00-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 1, Alu::Add>},  // ADD Dn,<ea>
-    {"1101 ---1 01-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 2, Alu::Add>},
-    {"1101 ---1 10-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 4, Alu::Add>},
-    {"1101 ---0 11-- ----", kEaAll, kOnBoth, opAddress<B, 2, Alu::Add>},  // ADDA
-    {"1101 ---1 11-- ----", kEaAll, kOnBoth, opAddress<B, 4, Alu::Add>},
+    {"1101 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 1, Alu::Add, M>; })},  // ADD <ea>,Dn
+    {"1101 ---0 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 2, Alu::Add, M>; })},
+    {"1101 ---0 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 4, Alu::Add, M>; })},
+    {"1101 ---1 00-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 1, Alu::Add, M>; })},  // ADD Dn,<ea>
+    {"1101 ---1 01-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 2, Alu::Add, M>; })},
+    {"1101 ---1 10-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 4, Alu::Add, M>; })},
+    {"1101 ---0 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 2, Alu::Add, M>; })},  // ADDA
+    {"1101 ---1 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 4, Alu::Add, M>; })},
     {"1101 ---1 0000 0---", kEaNone, kOnBoth, opExtendedRegister<B, 1, Alu::Add>},  // ADDX Dy,Dx
     {"1101 ---1 0100 0---", kEaNone, kOnBoth, opExtendedRegister<B, 2, Alu::Add>},
     {"1101 ---1 1000 0---", kEaNone, kOnBoth, opExtendedRegister<B, 4, Alu::Add>},
@@ -320,14 +320,14 @@ constexpr OpRow kRows[] = {
     {"1101 ---1 0100 1---", kEaNone, kOnBoth, opExtendedMemory<B, 2, Alu::Add>},
     {"1101 ---1 1000 1---", kEaNone, kOnBoth, opExtendedMemory<B, 4, Alu::Add>},
 
-    {"1001 ---0 00-- ----", kEaData, kOnBoth, opToRegister<B, 1, Alu::Sub>},  // SUB <ea>,Dn
-    {"1001 ---0 01-- ----", kEaAll, kOnBoth, opToRegister<B, 2, Alu::Sub>},
-    {"1001 ---0 10-- ----", kEaAll, kOnBoth, opToRegister<B, 4, Alu::Sub>},
-    {"1001 ---1 00-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 1, Alu::Sub>},  // SUB Dn,<ea>
-    {"1001 ---1 01-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 2, Alu::Sub>},
-    {"1001 ---1 10-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 4, Alu::Sub>},
-    {"1001 ---0 11-- ----", kEaAll, kOnBoth, opAddress<B, 2, Alu::Sub>},  // SUBA
-    {"1001 ---1 11-- ----", kEaAll, kOnBoth, opAddress<B, 4, Alu::Sub>},
+    {"1001 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 1, Alu::Sub, M>; })},  // SUB <ea>,Dn
+    {"1001 ---0 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 2, Alu::Sub, M>; })},
+    {"1001 ---0 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 4, Alu::Sub, M>; })},
+    {"1001 ---1 00-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 1, Alu::Sub, M>; })},  // SUB Dn,<ea>
+    {"1001 ---1 01-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 2, Alu::Sub, M>; })},
+    {"1001 ---1 10-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 4, Alu::Sub, M>; })},
+    {"1001 ---0 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 2, Alu::Sub, M>; })},  // SUBA
+    {"1001 ---1 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 4, Alu::Sub, M>; })},
     {"1001 ---1 0000 0---", kEaNone, kOnBoth, opExtendedRegister<B, 1, Alu::Sub>},  // SUBX Dy,Dx
     {"1001 ---1 0100 0---", kEaNone, kOnBoth, opExtendedRegister<B, 2, Alu::Sub>},
     {"1001 ---1 1000 0---", kEaNone, kOnBoth, opExtendedRegister<B, 4, Alu::Sub>},
@@ -335,24 +335,24 @@ constexpr OpRow kRows[] = {
     {"1001 ---1 0100 1---", kEaNone, kOnBoth, opExtendedMemory<B, 2, Alu::Sub>},
     {"1001 ---1 1000 1---", kEaNone, kOnBoth, opExtendedMemory<B, 4, Alu::Sub>},
 
-    {"1011 ---0 00-- ----", kEaData, kOnBoth, opToRegister<B, 1, Alu::Cmp>},  // CMP <ea>,Dn
-    {"1011 ---0 01-- ----", kEaAll, kOnBoth, opToRegister<B, 2, Alu::Cmp>},
-    {"1011 ---0 10-- ----", kEaAll, kOnBoth, opToRegister<B, 4, Alu::Cmp>},
-    {"1011 ---0 11-- ----", kEaAll, kOnBoth, opAddress<B, 2, Alu::Cmp>},  // CMPA
-    {"1011 ---1 11-- ----", kEaAll, kOnBoth, opAddress<B, 4, Alu::Cmp>},
-    {"1011 ---1 00-- ----", kEaDataAlt, kOnBoth, opToMemory<B, 1, Alu::Eor>},  // EOR Dn,<ea>
-    {"1011 ---1 01-- ----", kEaDataAlt, kOnBoth, opToMemory<B, 2, Alu::Eor>},
-    {"1011 ---1 10-- ----", kEaDataAlt, kOnBoth, opToMemory<B, 4, Alu::Eor>},
+    {"1011 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 1, Alu::Cmp, M>; })},  // CMP <ea>,Dn
+    {"1011 ---0 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 2, Alu::Cmp, M>; })},
+    {"1011 ---0 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 4, Alu::Cmp, M>; })},
+    {"1011 ---0 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 2, Alu::Cmp, M>; })},  // CMPA
+    {"1011 ---1 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opAddress<B, 4, Alu::Cmp, M>; })},
+    {"1011 ---1 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 1, Alu::Eor, M>; })},  // EOR Dn,<ea>
+    {"1011 ---1 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 2, Alu::Eor, M>; })},
+    {"1011 ---1 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 4, Alu::Eor, M>; })},
     {"1011 ---1 0000 1---", kEaNone, kOnBoth, opCompareMemory<B, 1>},  // CMPM (Ay)+,(Ax)+
     {"1011 ---1 0100 1---", kEaNone, kOnBoth, opCompareMemory<B, 2>},
     {"1011 ---1 1000 1---", kEaNone, kOnBoth, opCompareMemory<B, 4>},
 
-    {"1100 ---0 00-- ----", kEaData, kOnBoth, opToRegister<B, 1, Alu::And>},  // AND <ea>,Dn
-    {"1100 ---0 01-- ----", kEaData, kOnBoth, opToRegister<B, 2, Alu::And>},
-    {"1100 ---0 10-- ----", kEaData, kOnBoth, opToRegister<B, 4, Alu::And>},
-    {"1100 ---1 00-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 1, Alu::And>},  // AND Dn,<ea>
-    {"1100 ---1 01-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 2, Alu::And>},
-    {"1100 ---1 10-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 4, Alu::And>},
+    {"1100 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 1, Alu::And, M>; })},  // AND <ea>,Dn
+    {"1100 ---0 01-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 2, Alu::And, M>; })},
+    {"1100 ---0 10-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 4, Alu::And, M>; })},
+    {"1100 ---1 00-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 1, Alu::And, M>; })},  // AND Dn,<ea>
+    {"1100 ---1 01-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 2, Alu::And, M>; })},
+    {"1100 ---1 10-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 4, Alu::And, M>; })},
     {"1100 ---0 11-- ----", kEaData, kOnBoth, opMultiply<B, false>},  // MULU
     {"1100 ---1 11-- ----", kEaData, kOnBoth, opMultiply<B, true>},   // MULS
     {"1100 ---1 0000 0---", kEaNone, kOnBoth, opDecimalRegister<B, true>},  // ABCD Dy,Dx
@@ -361,43 +361,43 @@ constexpr OpRow kRows[] = {
     {"1100 ---1 0100 1---", kEaNone, kOnBoth, opExg<B, 8, 8>},  // EXG Ax,Ay
     {"1100 ---1 1000 1---", kEaNone, kOnBoth, opExg<B, 0, 8>},  // EXG Dx,Ay
 
-    {"1000 ---0 00-- ----", kEaData, kOnBoth, opToRegister<B, 1, Alu::Or>},  // OR <ea>,Dn
-    {"1000 ---0 01-- ----", kEaData, kOnBoth, opToRegister<B, 2, Alu::Or>},
-    {"1000 ---0 10-- ----", kEaData, kOnBoth, opToRegister<B, 4, Alu::Or>},
-    {"1000 ---1 00-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 1, Alu::Or>},  // OR Dn,<ea>
-    {"1000 ---1 01-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 2, Alu::Or>},
-    {"1000 ---1 10-- ----", kEaMemAlt, kOnBoth, opToMemory<B, 4, Alu::Or>},
+    {"1000 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 1, Alu::Or, M>; })},  // OR <ea>,Dn
+    {"1000 ---0 01-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 2, Alu::Or, M>; })},
+    {"1000 ---0 10-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opToRegister<B, 4, Alu::Or, M>; })},
+    {"1000 ---1 00-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 1, Alu::Or, M>; })},  // OR Dn,<ea>
+    {"1000 ---1 01-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 2, Alu::Or, M>; })},
+    {"1000 ---1 10-- ----", kEaMemAlt, kOnBoth, nullptr, byEa([]<int M> { return &opToMemory<B, 4, Alu::Or, M>; })},
     {"1000 ---0 11-- ----", kEaData, kOnBoth, opDivide<B, false>},  // DIVU
     {"1000 ---1 11-- ----", kEaData, kOnBoth, opDivide<B, true>},   // DIVS
     {"1000 ---1 0000 0---", kEaNone, kOnBoth, opDecimalRegister<B, false>},  // SBCD Dy,Dx
     {"1000 ---1 0000 1---", kEaNone, kOnBoth, opDecimalMemory<B, false>},    // SBCD -(Ay),-(Ax)
 
-    {"0101 ---0 00-- ----", kEaDataAlt, kOnBoth, opQuick<B, 1, Alu::Add>},  // ADDQ
-    {"0101 ---0 01-- ----", kEaDataAlt, kOnBoth, opQuick<B, 2, Alu::Add>},
-    {"0101 ---0 10-- ----", kEaDataAlt, kOnBoth, opQuick<B, 4, Alu::Add>},
+    {"0101 ---0 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 1, Alu::Add, M>; })},  // ADDQ
+    {"0101 ---0 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 2, Alu::Add, M>; })},
+    {"0101 ---0 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 4, Alu::Add, M>; })},
     {"0101 ---0 0100 1---", kEaNone, kOnBoth, opQuickAddress<B, Alu::Add>},  // ADDQ #,An
     {"0101 ---0 1000 1---", kEaNone, kOnBoth, opQuickAddress<B, Alu::Add>},
-    {"0101 ---1 00-- ----", kEaDataAlt, kOnBoth, opQuick<B, 1, Alu::Sub>},  // SUBQ
-    {"0101 ---1 01-- ----", kEaDataAlt, kOnBoth, opQuick<B, 2, Alu::Sub>},
-    {"0101 ---1 10-- ----", kEaDataAlt, kOnBoth, opQuick<B, 4, Alu::Sub>},
+    {"0101 ---1 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 1, Alu::Sub, M>; })},  // SUBQ
+    {"0101 ---1 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 2, Alu::Sub, M>; })},
+    {"0101 ---1 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opQuick<B, 4, Alu::Sub, M>; })},
     {"0101 ---1 0100 1---", kEaNone, kOnBoth, opQuickAddress<B, Alu::Sub>},  // SUBQ #,An
     {"0101 ---1 1000 1---", kEaNone, kOnBoth, opQuickAddress<B, Alu::Sub>},
 
     {"0100 0000 00-- ----", kEaDataAlt, kOnBoth, opNegx<B, 1>},  // NEGX
     {"0100 0000 01-- ----", kEaDataAlt, kOnBoth, opNegx<B, 2>},
     {"0100 0000 10-- ----", kEaDataAlt, kOnBoth, opNegx<B, 4>},
-    {"0100 0010 00-- ----", kEaDataAlt, kOnBoth, opClr<B, 1>},  // CLR
-    {"0100 0010 01-- ----", kEaDataAlt, kOnBoth, opClr<B, 2>},
-    {"0100 0010 10-- ----", kEaDataAlt, kOnBoth, opClr<B, 4>},
-    {"0100 0100 00-- ----", kEaDataAlt, kOnBoth, opNeg<B, 1>},  // NEG
-    {"0100 0100 01-- ----", kEaDataAlt, kOnBoth, opNeg<B, 2>},
-    {"0100 0100 10-- ----", kEaDataAlt, kOnBoth, opNeg<B, 4>},
-    {"0100 0110 00-- ----", kEaDataAlt, kOnBoth, opNot<B, 1>},  // NOT
-    {"0100 0110 01-- ----", kEaDataAlt, kOnBoth, opNot<B, 2>},
-    {"0100 0110 10-- ----", kEaDataAlt, kOnBoth, opNot<B, 4>},
-    {"0100 1010 00-- ----", kEaDataAlt, kOnBoth, opTst<B, 1>},  // TST
-    {"0100 1010 01-- ----", kEaDataAlt, kOnBoth, opTst<B, 2>},
-    {"0100 1010 10-- ----", kEaDataAlt, kOnBoth, opTst<B, 4>},
+    {"0100 0010 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opClr<B, 1, M>; })},  // CLR
+    {"0100 0010 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opClr<B, 2, M>; })},
+    {"0100 0010 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opClr<B, 4, M>; })},
+    {"0100 0100 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNeg<B, 1, M>; })},  // NEG
+    {"0100 0100 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNeg<B, 2, M>; })},
+    {"0100 0100 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNeg<B, 4, M>; })},
+    {"0100 0110 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNot<B, 1, M>; })},  // NOT
+    {"0100 0110 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNot<B, 2, M>; })},
+    {"0100 0110 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opNot<B, 4, M>; })},
+    {"0100 1010 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opTst<B, 1, M>; })},  // TST
+    {"0100 1010 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opTst<B, 2, M>; })},
+    {"0100 1010 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opTst<B, 4, M>; })},
     {"0100 1010 11-- ----", kEaDataAlt, kOnBoth, opTas<B>},      // TAS
     {"0100 1000 00-- ----", kEaDataAlt, kOnBoth, opNbcd<B>},     // NBCD
     {"0100 1000 0100 0---", kEaNone, kOnBoth, opSwap<B>},       // SWAP

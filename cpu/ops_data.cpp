@@ -8,10 +8,10 @@ namespace {
 
 // ---- immediate operations: #imm op <ea> ---------------------------------------
 
-template <class B, int S, Alu Op>
+template <class B, int S, Alu Op, int M = -1>
 void opImmediate(cpu_Core& c, uint32_t op) {
   const uint32_t imm = immediate<B, S>(c);
-  RmwOperand<B, S> dst{eaIndex(op), op & 7};
+  RmwOperand<B, S> dst{eaOf<M>(op), op & 7};
   const uint32_t d = dst.read(c);
   const uint32_t r = alu<Op, S>(c, imm, d);
   if constexpr (Op != Alu::Cmp) dst.write(c, r);
@@ -132,12 +132,6 @@ void opMoves(cpu_Core& c, uint32_t op) {
 
 // ---- moves ------------------------------------------------------------------
 
-// The destination field of MOVE: register in bits 11-9, mode in bits 8-6.
-constexpr int moveDestination(uint32_t op) {
-  const int mode = static_cast<int>((op >> 6) & 7);
-  return mode == 7 ? 7 + static_cast<int>((op >> 9) & 7) : mode;
-}
-
 // The flags as a long MOVE's write finds them when it faults: the 68000 sets
 // them part by part while it writes, at moments that depend on the source
 // and the destination.
@@ -167,11 +161,11 @@ constexpr MoveFlags kLongMoveFlags[9][2] = {
 // fetched the next instruction's first word, which the frame shows as the
 // instruction register; a long it writes to -(An) low word first, and An
 // counts down only once both are written. (An)+ counts on only after the write.
-template <class B, int S>
+template <class B, int S, int Dst, int M = -1>
 void opMove(cpu_Core& c, uint32_t op) {
-  const int source = eaIndex(op);
+  constexpr int destination = Dst;
+  const int source = eaOf<M>(op);
   const uint32_t v = readEa<B, S>(c, source, op & 7);
-  const int destination = moveDestination(op);
   const uint32_t reg = (op >> 9) & 7;
   if (destination == 0) {
     setLogicFlags<S>(c, v);
@@ -218,9 +212,9 @@ void opMove(cpu_Core& c, uint32_t op) {
   if (S == 4 && destination == 4) A(c, reg) = a;
 }
 
-template <class B, int S>
+template <class B, int S, int M = -1>
 void opMovea(cpu_Core& c, uint32_t op) {
-  const uint32_t v = readEa<B, S>(c, eaIndex(op), op & 7);
+  const uint32_t v = readEa<B, S>(c, eaOf<M>(op), op & 7);
   A(c, op >> 9) = static_cast<uint32_t>(signExtend<S>(v));
 }
 
@@ -235,28 +229,28 @@ template <class B>
 constexpr OpRow kRows[] = {
     {"0000 0000 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::Or>},   // ORI to CCR
     {"0000 0000 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::Or>},    // ORI to SR
-    {"0000 0000 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Or>},  // ORI
-    {"0000 0000 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Or>},
-    {"0000 0000 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Or>},
+    {"0000 0000 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::Or, M>; })},  // ORI
+    {"0000 0000 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::Or, M>; })},
+    {"0000 0000 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::Or, M>; })},
     {"0000 0010 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::And>},  // ANDI to CCR
     {"0000 0010 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::And>},   // ANDI to SR
-    {"0000 0010 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::And>},  // ANDI
-    {"0000 0010 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::And>},
-    {"0000 0010 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::And>},
-    {"0000 0100 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Sub>},  // SUBI
-    {"0000 0100 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Sub>},
-    {"0000 0100 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Sub>},
-    {"0000 0110 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Add>},  // ADDI
-    {"0000 0110 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Add>},
-    {"0000 0110 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Add>},
+    {"0000 0010 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::And, M>; })},  // ANDI
+    {"0000 0010 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::And, M>; })},
+    {"0000 0010 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::And, M>; })},
+    {"0000 0100 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::Sub, M>; })},  // SUBI
+    {"0000 0100 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::Sub, M>; })},
+    {"0000 0100 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::Sub, M>; })},
+    {"0000 0110 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::Add, M>; })},  // ADDI
+    {"0000 0110 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::Add, M>; })},
+    {"0000 0110 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::Add, M>; })},
     {"0000 1010 0011 1100", kEaNone, kOnBoth, opImmediateCcr<B, Alu::Eor>},  // EORI to CCR
     {"0000 1010 0111 1100", kEaNone, kOnBoth, opImmediateSr<B, Alu::Eor>},   // EORI to SR
-    {"0000 1010 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Eor>},  // EORI
-    {"0000 1010 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Eor>},
-    {"0000 1010 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Eor>},
-    {"0000 1100 00-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 1, Alu::Cmp>},  // CMPI
-    {"0000 1100 01-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 2, Alu::Cmp>},
-    {"0000 1100 10-- ----", kEaDataAlt, kOnBoth, opImmediate<B, 4, Alu::Cmp>},
+    {"0000 1010 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::Eor, M>; })},  // EORI
+    {"0000 1010 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::Eor, M>; })},
+    {"0000 1010 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::Eor, M>; })},
+    {"0000 1100 00-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 1, Alu::Cmp, M>; })},  // CMPI
+    {"0000 1100 01-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 2, Alu::Cmp, M>; })},
+    {"0000 1100 10-- ----", kEaDataAlt, kOnBoth, nullptr, byEa([]<int M> { return &opImmediate<B, 4, Alu::Cmp, M>; })},
 
     {"0000 ---1 00-- ----", kEaData, kOnBoth, opBitDynamic<B, BitOp::Test>},  // BTST Dn,<ea>
     {"0000 ---1 01-- ----", kEaDataAlt, kOnBoth, opBitDynamic<B, BitOp::Change>},  // BCHG Dn,<ea>
@@ -278,32 +272,32 @@ constexpr OpRow kRows[] = {
 
     // MOVE: the destination register and mode in bits 11-6, one row for each
     // mode it may be: Dn, (An), (An)+, -(An), d16(An), d8(An,Xn), abs.W, abs.L.
-    {"0001 ---0 00-- ----", kEaData, kOnBoth, opMove<B, 1>},  // MOVE.B
-    {"0001 ---0 10-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 ---0 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 ---1 00-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 ---1 01-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 ---1 10-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 0001 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0001 0011 11-- ----", kEaData, kOnBoth, opMove<B, 1>},
-    {"0010 ---0 00-- ----", kEaAll, kOnBoth, opMove<B, 4>},  // MOVE.L
-    {"0010 ---0 10-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 ---0 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 ---1 00-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 ---1 01-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 ---1 10-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 0001 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 0011 11-- ----", kEaAll, kOnBoth, opMove<B, 4>},
-    {"0010 ---0 01-- ----", kEaAll, kOnBoth, opMovea<B, 4>},  // MOVEA.L
-    {"0011 ---0 00-- ----", kEaAll, kOnBoth, opMove<B, 2>},  // MOVE.W
-    {"0011 ---0 10-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 ---0 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 ---1 00-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 ---1 01-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 ---1 10-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 0001 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 0011 11-- ----", kEaAll, kOnBoth, opMove<B, 2>},
-    {"0011 ---0 01-- ----", kEaAll, kOnBoth, opMovea<B, 2>},  // MOVEA.W
+    {"0001 ---0 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 0, M>; })},  // MOVE.B
+    {"0001 ---0 10-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 2, M>; })},
+    {"0001 ---0 11-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 3, M>; })},
+    {"0001 ---1 00-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 4, M>; })},
+    {"0001 ---1 01-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 5, M>; })},
+    {"0001 ---1 10-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 6, M>; })},
+    {"0001 0001 11-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 7, M>; })},
+    {"0001 0011 11-- ----", kEaData, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 1, 8, M>; })},
+    {"0010 ---0 00-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 0, M>; })},  // MOVE.L
+    {"0010 ---0 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 2, M>; })},
+    {"0010 ---0 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 3, M>; })},
+    {"0010 ---1 00-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 4, M>; })},
+    {"0010 ---1 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 5, M>; })},
+    {"0010 ---1 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 6, M>; })},
+    {"0010 0001 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 7, M>; })},
+    {"0010 0011 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 4, 8, M>; })},
+    {"0010 ---0 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMovea<B, 4, M>; })},  // MOVEA.L
+    {"0011 ---0 00-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 0, M>; })},  // MOVE.W
+    {"0011 ---0 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 2, M>; })},
+    {"0011 ---0 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 3, M>; })},
+    {"0011 ---1 00-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 4, M>; })},
+    {"0011 ---1 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 5, M>; })},
+    {"0011 ---1 10-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 6, M>; })},
+    {"0011 0001 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 7, M>; })},
+    {"0011 0011 11-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMove<B, 2, 8, M>; })},
+    {"0011 ---0 01-- ----", kEaAll, kOnBoth, nullptr, byEa([]<int M> { return &opMovea<B, 2, M>; })},  // MOVEA.W
 
     {"0111 ---0 ---- ----", kEaNone, kOnBoth, opMoveq<B>},  // MOVEQ
 };

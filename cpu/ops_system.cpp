@@ -90,23 +90,23 @@ void opScc(cpu_Core& c, uint32_t op) {
 
 // ---- jumps, addresses and the stack frame ------------------------------------------
 
-template <class B>
-uint32_t controlAddress(cpu_Core& c, uint32_t op) {
-  return eaAddress<B, 4>(c, eaIndex(op), op & 7, false);
+template <class B, int M>
+[[gnu::always_inline]] inline uint32_t controlAddress(cpu_Core& c, uint32_t op) {
+  return eaAddress<B, 4>(c, eaOf<M>(op), op & 7, false);
 }
 
 // An odd target of JMP stacks the address after the opcode; JSR's stacks
 // the address after its extension words and pushes nothing.
-template <class B>
+template <class B, int M = -1>
 void opJmp(cpu_Core& c, uint32_t op) {
-  const uint32_t target = controlAddress<B>(c, op);
+  const uint32_t target = controlAddress<B, M>(c, op);
   c.FaultPC = c.InstructionStart + 2;
   jump(c, target);
 }
 
-template <class B>
+template <class B, int M = -1>
 void opJsr(cpu_Core& c, uint32_t op) {
-  const uint32_t target = controlAddress<B>(c, op);
+  const uint32_t target = controlAddress<B, M>(c, op);
   const uint32_t returnAddress = c.PC;
   c.FaultPC = returnAddress;
   if (target & 1) addressError(c, target, false, true);
@@ -114,14 +114,14 @@ void opJsr(cpu_Core& c, uint32_t op) {
   jump(c, target);
 }
 
-template <class B>
+template <class B, int M = -1>
 void opLea(cpu_Core& c, uint32_t op) {
-  A(c, op >> 9) = controlAddress<B>(c, op);
+  A(c, op >> 9) = controlAddress<B, M>(c, op);
 }
 
-template <class B>
+template <class B, int M = -1>
 void opPea(cpu_Core& c, uint32_t op) {
-  pushLong<B>(c, controlAddress<B>(c, op));
+  pushLong<B>(c, controlAddress<B, M>(c, op));
 }
 
 // LINK An,#d: An on the stack (A7 pushes its value from before the push),
@@ -348,10 +348,10 @@ constexpr OpRow kRows[] = {
     {"0101 ---- 1100 1---", kEaNone, kOnBoth, opDbcc<B>},  // DBcc
     {"0101 ---- 11-- ----", kEaDataAlt, kOnBoth, opScc<B>},  // Scc
 
-    {"0100 1110 11-- ----", kEaControl, kOnBoth, opJmp<B>},  // JMP
-    {"0100 1110 10-- ----", kEaControl, kOnBoth, opJsr<B>},  // JSR
-    {"0100 ---1 11-- ----", kEaControl, kOnBoth, opLea<B>},  // LEA
-    {"0100 1000 01-- ----", kEaControl, kOnBoth, opPea<B>},  // PEA
+    {"0100 1110 11-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opJmp<B, M>; })},  // JMP
+    {"0100 1110 10-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opJsr<B, M>; })},  // JSR
+    {"0100 ---1 11-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opLea<B, M>; })},  // LEA
+    {"0100 1000 01-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opPea<B, M>; })},  // PEA
     {"0100 1110 0101 0---", kEaNone, kOnBoth, opLink<B>},    // LINK
     {"0100 1110 0101 1---", kEaNone, kOnBoth, opUnlk<B>},    // UNLK
     {"0100 1110 0111 0101", kEaNone, kOnBoth, opRts<B>},     // RTS

@@ -55,7 +55,8 @@ TEST(CpuDecode, EveryRowDecidesSomeWord) {
     for (const OpRow& row : rows) {
       if (!(row.models & modelBit(model))) continue;
       bool decides = false;
-      for (uint32_t op = 0; op < 0x10000 && !decides; ++op) decides = takes(row, op) && table[op] == row.handler;
+      for (uint32_t op = 0; op < 0x10000 && !decides; ++op)
+        decides = takes(row, op) && table[op] == rowHandler(row, op);
       EXPECT_TRUE(decides) << std::hex << "row " << row.pattern.match << "/" << row.pattern.mask;
     }
   }
@@ -126,7 +127,7 @@ TEST(CpuDecode, AgreesWithCapstoneOnWhichWordsAreInstructions) {
       const bool ours = table[op] != &illegalInstruction<FlatBus>;
       bool listed = false;
       for (const Difference& d : kDifferences)
-        listed |= (d.models & modelBit(model)) && takes(OpRow{d.pattern, d.ea, d.models, nullptr}, op);
+        listed |= (d.models & modelBit(model)) && takes(OpRow{d.pattern, d.ea, d.models, nullptr, {}}, op);
       EXPECT_EQ(ours != capstoneDecodes(handle, op), listed) << std::hex << "word " << op;
     }
     cs_close(&handle);
