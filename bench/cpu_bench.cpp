@@ -3,14 +3,17 @@
 // as the monitor runs programs and on a flat RAM, beside the same compiled
 // loop run by qemu-m68k -cpu m68000 as a Linux program. qemu's figure counts
 // the instructions the core ran for the same loop, the code being the same;
-// its start-up, measured with a count of 0, is taken off.
+// its start-up, measured with a count of 0, is taken off. Every time is CPU
+// time (the thread's for the core, the child process's for qemu), so that a
+// busy machine weighs on neither side.
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,24 +113,36 @@ const Outcome& reference() {
   return o;
 }
 
+double threadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 void runCore(benchmark::State& state, cpu_Core& core) {
   Outcome o;
-  for (auto _ : state) o = runToStop(core);
+  double total = 0;
+  for (auto _ : state) {
+    const double start = threadSeconds();
+    o = runToStop(core);
+    const double took = threadSeconds() - start;
+    state.SetIterationTime(took);
+    total += took;
+  }
   if (!o.stopped || o.instructions != reference().instructions || o.result != reference().result) {
     state.SkipWithError("the program did not end as on the flat RAM");
     return;
   }
   state.counters["instructions"] = static_cast<double>(o.instructions);
-  state.counters["MIPS"] =
-      benchmark::Counter(static_cast<double>(o.instructions) * static_cast<double>(state.iterations()) / 1e6,
-                         benchmark::Counter::kIsRate);
+  state.counters["MIPS"] = static_cast<double>(o.instructions) * static_cast<double>(state.iterations()) / total / 1e6;
 }
 
 void BM_Core_MemoryManager(benchmark::State& state) { runCore(state, mmuCore()); }
 void BM_Core_FlatRam(benchmark::State& state) { runCore(state, flatCore()); }
 
-// qemu-m68k on the Linux build of the loop: answers its exit status, or -1.
-int runQemu(uint32_t rounds) {
+// qemu-m68k on the Linux build of the loop: answers its exit status, or -1,
+// and its CPU time in seconds.
+int runQemu(uint32_t rounds, double& seconds) {
   const std::string elf = kFixtures + "work_linux.elf";
   const std::string count = std::to_string(rounds);
   const pid_t child = fork();
@@ -136,16 +151,22 @@ int runQemu(uint32_t rounds) {
     _exit(127);
   }
   int status = 0;
-  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 127) return -1;
+  rusage usage{};
+  if (child < 0 || wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 127)
+    return -1;
+  const auto toSeconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6; };
+  seconds = toSeconds(usage.ru_utime) + toSeconds(usage.ru_stime);
   return WEXITSTATUS(status);
 }
 
 void runQemuEach(benchmark::State& state, uint32_t rounds) {
   int status = 0;
+  double total = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    status = runQemu(rounds);
-    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    double seconds = 0;
+    status = runQemu(rounds, seconds);
+    state.SetIterationTime(seconds);
+    total += seconds;
     if (status < 0) {
       state.SkipWithError("qemu-m68k did not run");
       return;
@@ -155,17 +176,16 @@ void runQemuEach(benchmark::State& state, uint32_t rounds) {
     state.SkipWithError("qemu-m68k's result differs from the core's");
     return;
   }
-  if (rounds)
-    state.counters["MIPS"] = benchmark::Counter(
-        static_cast<double>(reference().instructions) * static_cast<double>(state.iterations()) / 1e6,
-        benchmark::Counter::kIsRate);
+  if (rounds && total > 0)
+    state.counters["MIPS"] =
+        static_cast<double>(reference().instructions) * static_cast<double>(state.iterations()) / total / 1e6;
 }
 
 void BM_Qemu(benchmark::State& state) { runQemuEach(state, kRounds); }
 void BM_QemuStartUp(benchmark::State& state) { runQemuEach(state, 0); }
 
-BENCHMARK(BM_Core_MemoryManager)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
-BENCHMARK(BM_Core_FlatRam)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_Core_MemoryManager)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
+BENCHMARK(BM_Core_FlatRam)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_Qemu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(3);
 BENCHMARK(BM_QemuStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
@@ -181,7 +201,7 @@ void printRates(const BenchTimes& times) {
   const double qemu = timeOf("BM_Qemu"), start = timeOf("BM_QemuStartUp");
   if (mmu <= 0 || flat <= 0 || qemu <= 0) return;
   const auto mips = [n](double ms) { return n / (ms * 1e3); };
-  std::printf("\n%.0f instructions of the same loop (medians):\n", n);
+  std::printf("\n%.0f instructions of the same loop (medians of CPU time):\n", n);
   std::printf("  core, memory manager's bus  %8.1f MIPS\n", mips(mmu));
   std::printf("  core, flat RAM              %8.1f MIPS\n", mips(flat));
   std::printf("  qemu-m68k, whole process    %8.1f MIPS\n", mips(qemu));
