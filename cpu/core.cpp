@@ -72,6 +72,13 @@ void MmuBus::fetchWindow(cpu_Core& c, uint32_t a, bool super) {
 
 // ---- status register ----------------------------------------------------------
 
+void watchFor(cpu_Core& c) {
+  if (c.BreakpointCount || (c.SRHigh & 0x8000))
+    c.Attention |= kAttnWatch;
+  else
+    c.Attention &= static_cast<uint8_t>(~kAttnWatch);
+}
+
 namespace {
 
 // The SR bits each model has: T, S, the interrupt mask and the five flags.
@@ -97,6 +104,7 @@ void setStatusRegister(cpu_Core& c, uint32_t sr) {
   }
   // A lowered mask may let a waiting interrupt in.
   if (c.PendingLevel) c.Attention |= kAttnInterrupt;
+  watchFor(c);
 }
 
 // ---- faults -------------------------------------------------------------------
@@ -266,8 +274,10 @@ template <class B>
 cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
   const Handler* const table = decodeTable<B>(c.Model);
   if constexpr (std::is_same_v<B, MmuBus>) refreshMmuView();
-  // The map or the RAM may have changed since the last run.
+  // The map or the RAM may have changed since the last run, and the
+  // breakpoints and the trace bit.
   c.FetchSize = 0;
+  watchFor(c);
   cpu_RunResult result;
   uint64_t done = 0;
   bool checkBreakpoint = breakOnFirst;
@@ -308,17 +318,18 @@ cpu_RunResult run(cpu_Core& c, uint64_t count, bool breakOnFirst) {
             raiseBetween<B>(c, static_cast<uint8_t>(cpu_VectorSpurious + level), level);
             continue;
           }
-        }
-        if (done == count) {
+          if (c.Attention & kAttnWatch) {
+            if (c.BreakpointCount && checkBreakpoint && isBreakpoint(c, c.PC)) {
+              result.Reason = cpu_StopReason::Breakpoint;
+              break;
+            }
+            if (c.SRHigh & 0x8000) c.Attention |= kAttnTrace;
+          }
+        } else if (done == count) {
           result.Reason = cpu_StopReason::Count;
           break;
         }
-        if (c.BreakpointCount && checkBreakpoint && isBreakpoint(c, c.PC)) [[unlikely]] {
-          result.Reason = cpu_StopReason::Breakpoint;
-          break;
-        }
         checkBreakpoint = true;
-        if (c.SRHigh & 0x8000) c.Attention |= kAttnTrace;
         c.InstructionStart = c.PC;
         const uint32_t op = fetchOpcode<B>(c);
         c.IR = static_cast<uint16_t>(op);

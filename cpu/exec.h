@@ -4,6 +4,7 @@
 // that the fast path of every access is inlined) and over the operand size.
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -125,11 +126,36 @@ enum : uint8_t {
   kAttnStop = 4,       // the hook answered Stop: end the run
   kAttnStopped = 8,    // STOP: no instructions until an interrupt
   kAttnHalted = 16,
+  kAttnWatch = 32,     // breakpoints are set or T is: every instruction is looked at
 };
+
+// Sets or clears kAttnWatch by the breakpoints and the trace bit.
+void watchFor(cpu_Core& c);
 
 constexpr uint32_t kAddressMask = 0xFFFFFF;
 
 inline bool supervisor(const cpu_Core& c) { return (c.SRHigh & 0x2000) != 0; }
+
+// ---- big-endian words in host memory ---------------------------------------------
+
+[[gnu::always_inline]] inline uint32_t loadBig16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return __builtin_bswap16(v);
+}
+[[gnu::always_inline]] inline uint32_t loadBig32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return __builtin_bswap32(v);
+}
+[[gnu::always_inline]] inline void storeBig16(uint8_t* p, uint32_t v) {
+  const uint16_t w = __builtin_bswap16(static_cast<uint16_t>(v));
+  std::memcpy(p, &w, 2);
+}
+[[gnu::always_inline]] inline void storeBig32(uint8_t* p, uint32_t v) {
+  const uint32_t w = __builtin_bswap32(v);
+  std::memcpy(p, &w, 4);
+}
 
 // ---- the two buses ------------------------------------------------------------
 // Each answers a value, or a negative number when the bus refuses (the caller
@@ -141,12 +167,11 @@ struct FlatBus {
   [[gnu::always_inline]] static int64_t read8(const cpu_Core& c, uint32_t a, bool) { return a < c.FlatSize ? c.FlatBytes[a] : -1; }
   [[gnu::always_inline]] static int64_t read16(const cpu_Core& c, uint32_t a, bool) {
     if (a + 1 >= c.FlatSize) return -1;
-    return c.FlatBytes[a] << 8 | c.FlatBytes[a + 1];
+    return loadBig16(c.FlatBytes + a);
   }
   [[gnu::always_inline]] static int64_t read32(const cpu_Core& c, uint32_t a, bool) {
     if (a + 3 >= c.FlatSize) return -1;
-    const uint8_t* p = c.FlatBytes + a;
-    return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    return loadBig32(c.FlatBytes + a);
   }
   [[gnu::always_inline]] static bool write8(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a >= c.FlatSize) return false;
@@ -155,17 +180,12 @@ struct FlatBus {
   }
   [[gnu::always_inline]] static bool write16(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a + 1 >= c.FlatSize) return false;
-    c.FlatBytes[a] = static_cast<uint8_t>(v >> 8);
-    c.FlatBytes[a + 1] = static_cast<uint8_t>(v);
+    storeBig16(c.FlatBytes + a, v);
     return true;
   }
   [[gnu::always_inline]] static bool write32(cpu_Core& c, uint32_t a, uint32_t v, bool) {
     if (a + 3 >= c.FlatSize) return false;
-    uint8_t* p = c.FlatBytes + a;
-    p[0] = static_cast<uint8_t>(v >> 24);
-    p[1] = static_cast<uint8_t>(v >> 16);
-    p[2] = static_cast<uint8_t>(v >> 8);
-    p[3] = static_cast<uint8_t>(v);
+    storeBig32(c.FlatBytes + a, v);
     return true;
   }
   // The instruction stream reads the whole RAM directly.
@@ -216,12 +236,12 @@ struct MmuBus {
   }
   [[gnu::always_inline]] static int64_t read16(const cpu_Core&, uint32_t a, bool super) {
     if (const uint8_t* p = direct(a, readRight(super), 1)) [[likely]]
-      return (p[0] << 8 | p[1]) ^ 0xFFFF;
+      return loadBig16(p) ^ 0xFFFF;
     return slowRead16(a, super);
   }
   [[gnu::always_inline]] static int64_t read32(const cpu_Core&, uint32_t a, bool super) {
     if (const uint8_t* p = direct(a, readRight(super), 3)) [[likely]]
-      return ~(static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+      return ~loadBig32(p);
     return -1;
   }
   [[gnu::always_inline]] static bool write8(cpu_Core&, uint32_t a, uint32_t v, bool super) {
@@ -233,18 +253,14 @@ struct MmuBus {
   }
   [[gnu::always_inline]] static bool write16(cpu_Core&, uint32_t a, uint32_t v, bool super) {
     if (uint8_t* p = direct(a, writeRight(super), 1)) [[likely]] {
-      p[0] = static_cast<uint8_t>(~v >> 8);
-      p[1] = static_cast<uint8_t>(~v);
+      storeBig16(p, ~v);
       return true;
     }
     return slowWrite16(a, v, super);
   }
   [[gnu::always_inline]] static bool write32(cpu_Core&, uint32_t a, uint32_t v, bool super) {
     if (uint8_t* p = direct(a, writeRight(super), 3)) [[likely]] {
-      p[0] = static_cast<uint8_t>(~v >> 24);
-      p[1] = static_cast<uint8_t>(~v >> 16);
-      p[2] = static_cast<uint8_t>(~v >> 8);
-      p[3] = static_cast<uint8_t>(~v);
+      storeBig32(p, ~v);
       return true;
     }
     return false;
@@ -338,7 +354,7 @@ template <class B>
   const uint32_t offset = (pc & kAddressMask) - c.FetchStart;
   if ((pc & 1) || offset + 1 >= c.FetchSize) [[unlikely]]
     return false;
-  v = (static_cast<uint32_t>(c.FetchBytes[offset]) << 8 | c.FetchBytes[offset + 1]) ^ B::kFetchInvert;
+  v = loadBig16(c.FetchBytes + offset) ^ B::kFetchInvert;
   return true;
 }
 

@@ -45,10 +45,11 @@ uint32_t branchTarget(cpu_Core& c, uint32_t op) {
   return base + static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
 }
 
-template <class B>
+// The condition (bits 11-8) is the handler's: one row per condition.
+template <class B, int CC>
 void opBcc(cpu_Core& c, uint32_t op) {
   const uint32_t target = branchTarget<B>(c, op);
-  if (condition(c, op >> 8)) jump(c, target);
+  if (condition(c, CC)) jump(c, target);
 }
 
 template <class B>
@@ -67,11 +68,11 @@ void opBsr(cpu_Core& c, uint32_t op) {
 
 // DBcc: unless the condition holds, count Dn's low word down and branch
 // until it reaches -1. An odd target faults before the count is stored.
-template <class B>
+template <class B, int CC>
 void opDbcc(cpu_Core& c, uint32_t op) {
   const uint32_t base = c.PC;
   const auto displacement = static_cast<uint32_t>(static_cast<int16_t>(fetchWord<B>(c)));
-  if (condition(c, op >> 8)) return;
+  if (condition(c, CC)) return;
   const uint32_t count = (D(c, op) - 1) & 0xFFFF;
   if (count != 0xFFFF) {
     c.FaultPC = c.PC;
@@ -81,11 +82,11 @@ void opDbcc(cpu_Core& c, uint32_t op) {
 }
 
 // Scc: like CLR, it reads a memory operand before writing it.
-template <class B>
+template <class B, int CC>
 void opScc(cpu_Core& c, uint32_t op) {
   RmwOperand<B, 1> dst{eaIndex(op), op & 7};
   dst.read(c);
-  dst.write(c, condition(c, op >> 8) ? 0xFF : 0);
+  dst.write(c, condition(c, CC) ? 0xFF : 0);
 }
 
 // ---- jumps, addresses and the stack frame ------------------------------------------
@@ -344,9 +345,52 @@ template <class B>
 constexpr OpRow kRows[] = {
     {"0110 0000 ---- ----", kEaNone, kOnBoth, opBra<B>},  // BRA
     {"0110 0001 ---- ----", kEaNone, kOnBoth, opBsr<B>},  // BSR
-    {"0110 ---- ---- ----", kEaNone, kOnBoth, opBcc<B>},  // Bcc
-    {"0101 ---- 1100 1---", kEaNone, kOnBoth, opDbcc<B>},  // DBcc
-    {"0101 ---- 11-- ----", kEaDataAlt, kOnBoth, opScc<B>},  // Scc
+    {"0110 0010 ---- ----", kEaNone, kOnBoth, opBcc<B, 2>},  // BHI
+    {"0110 0011 ---- ----", kEaNone, kOnBoth, opBcc<B, 3>},  // BLS
+    {"0110 0100 ---- ----", kEaNone, kOnBoth, opBcc<B, 4>},  // BCC
+    {"0110 0101 ---- ----", kEaNone, kOnBoth, opBcc<B, 5>},  // BCS
+    {"0110 0110 ---- ----", kEaNone, kOnBoth, opBcc<B, 6>},  // BNE
+    {"0110 0111 ---- ----", kEaNone, kOnBoth, opBcc<B, 7>},  // BEQ
+    {"0110 1000 ---- ----", kEaNone, kOnBoth, opBcc<B, 8>},  // BVC
+    {"0110 1001 ---- ----", kEaNone, kOnBoth, opBcc<B, 9>},  // BVS
+    {"0110 1010 ---- ----", kEaNone, kOnBoth, opBcc<B, 10>},  // BPL
+    {"0110 1011 ---- ----", kEaNone, kOnBoth, opBcc<B, 11>},  // BMI
+    {"0110 1100 ---- ----", kEaNone, kOnBoth, opBcc<B, 12>},  // BGE
+    {"0110 1101 ---- ----", kEaNone, kOnBoth, opBcc<B, 13>},  // BLT
+    {"0110 1110 ---- ----", kEaNone, kOnBoth, opBcc<B, 14>},  // BGT
+    {"0110 1111 ---- ----", kEaNone, kOnBoth, opBcc<B, 15>},  // BLE
+    {"0101 0000 1100 1---", kEaNone, kOnBoth, opDbcc<B, 0>},  // DBT
+    {"0101 0001 1100 1---", kEaNone, kOnBoth, opDbcc<B, 1>},  // DBRA
+    {"0101 0010 1100 1---", kEaNone, kOnBoth, opDbcc<B, 2>},  // DBHI
+    {"0101 0011 1100 1---", kEaNone, kOnBoth, opDbcc<B, 3>},  // DBLS
+    {"0101 0100 1100 1---", kEaNone, kOnBoth, opDbcc<B, 4>},  // DBCC
+    {"0101 0101 1100 1---", kEaNone, kOnBoth, opDbcc<B, 5>},  // DBCS
+    {"0101 0110 1100 1---", kEaNone, kOnBoth, opDbcc<B, 6>},  // DBNE
+    {"0101 0111 1100 1---", kEaNone, kOnBoth, opDbcc<B, 7>},  // DBEQ
+    {"0101 1000 1100 1---", kEaNone, kOnBoth, opDbcc<B, 8>},  // DBVC
+    {"0101 1001 1100 1---", kEaNone, kOnBoth, opDbcc<B, 9>},  // DBVS
+    {"0101 1010 1100 1---", kEaNone, kOnBoth, opDbcc<B, 10>},  // DBPL
+    {"0101 1011 1100 1---", kEaNone, kOnBoth, opDbcc<B, 11>},  // DBMI
+    {"0101 1100 1100 1---", kEaNone, kOnBoth, opDbcc<B, 12>},  // DBGE
+    {"0101 1101 1100 1---", kEaNone, kOnBoth, opDbcc<B, 13>},  // DBLT
+    {"0101 1110 1100 1---", kEaNone, kOnBoth, opDbcc<B, 14>},  // DBGT
+    {"0101 1111 1100 1---", kEaNone, kOnBoth, opDbcc<B, 15>},  // DBLE
+    {"0101 0000 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 0>},  // ST
+    {"0101 0001 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 1>},  // SF
+    {"0101 0010 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 2>},  // SHI
+    {"0101 0011 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 3>},  // SLS
+    {"0101 0100 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 4>},  // SCC
+    {"0101 0101 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 5>},  // SCS
+    {"0101 0110 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 6>},  // SNE
+    {"0101 0111 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 7>},  // SEQ
+    {"0101 1000 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 8>},  // SVC
+    {"0101 1001 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 9>},  // SVS
+    {"0101 1010 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 10>},  // SPL
+    {"0101 1011 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 11>},  // SMI
+    {"0101 1100 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 12>},  // SGE
+    {"0101 1101 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 13>},  // SLT
+    {"0101 1110 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 14>},  // SGT
+    {"0101 1111 11-- ----", kEaDataAlt, kOnBoth, opScc<B, 15>},  // SLE
 
     {"0100 1110 11-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opJmp<B, M>; })},  // JMP
     {"0100 1110 10-- ----", kEaControl, kOnBoth, nullptr, byEa([]<int M> { return &opJsr<B, M>; })},  // JSR
