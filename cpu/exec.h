@@ -188,6 +188,11 @@ struct FlatBus {
     storeBig32(c.FlatBytes + a, v);
     return true;
   }
+  // A read-modify-write finds its operand for each access: a bounds test is
+  // all it costs.
+  static constexpr bool kReadWriteShared = false;
+  static uint8_t* directReadWrite(cpu_Core&, uint32_t, bool, uint32_t) { return nullptr; }
+  static constexpr uint32_t kInvert = 0;
   // The instruction stream reads the whole RAM directly.
   static constexpr uint32_t kFetchInvert = 0;
   static void fetchWindow(cpu_Core& c, uint32_t, bool) {
@@ -265,6 +270,12 @@ struct MmuBus {
     }
     return false;
   }
+  // A read-modify-write of main memory translates its address once.
+  static constexpr bool kReadWriteShared = true;
+  [[gnu::always_inline]] static uint8_t* directReadWrite(cpu_Core&, uint32_t a, bool super, uint32_t span) {
+    return direct(a, readRight(super) | writeRight(super), span);
+  }
+  static constexpr uint32_t kInvert = 0xFFFFFFFF;  // main memory holds every byte inverted
   // The instruction stream reads the page of main memory it is in directly;
   // other pages go the general way word by word.
   static constexpr uint32_t kFetchInvert = 0xFFFF;
@@ -666,21 +677,37 @@ template <class B, int S>
 
 // A read-modify-write operand: Dn, or memory whose address the write uses again.
 template <class B, int S>
+// Where the bus lets both the read and the write reach its bytes directly,
+// the operand is found once.
 struct RmwOperand {
   int index;
   uint32_t reg;
   uint32_t address = 0;
+  uint8_t* bytes = nullptr;
 
   [[gnu::always_inline]] uint32_t read(cpu_Core& c) {
     if (index == 0) return D(c, reg) & kMask<S>;
     address = eaAddress<B, S>(c, index, reg, false);
+    if (B::kReadWriteShared && (S == 1 || !(address & 1))) {
+      bytes = B::directReadWrite(c, address & kAddressMask, supervisor(c), S - 1);
+      if (bytes) [[likely]] {
+        if constexpr (S == 1) return (bytes[0] ^ B::kInvert) & 0xFF;
+        if constexpr (S == 2) return (loadBig16(bytes) ^ B::kInvert) & 0xFFFF;
+        if constexpr (S == 4) return loadBig32(bytes) ^ B::kInvert;
+      }
+    }
     return readMem<B, S>(c, address);
   }
   [[gnu::always_inline]] void write(cpu_Core& c, uint32_t v) {
-    if (index == 0)
+    if (index == 0) {
       setD<S>(c, reg, v);
-    else
+    } else if (bytes) [[likely]] {
+      if constexpr (S == 1) bytes[0] = static_cast<uint8_t>(v ^ B::kInvert);
+      if constexpr (S == 2) storeBig16(bytes, v ^ B::kInvert);
+      if constexpr (S == 4) storeBig32(bytes, v ^ B::kInvert);
+    } else {
       writeMem<B, S>(c, address, v);
+    }
   }
 };
 
