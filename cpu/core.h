@@ -77,8 +77,9 @@ struct cpu_Exception {
   uint16_t Opcode = 0;
   // The PC the frame would hold: after the instruction for TRAP, TRAPV, CHK,
   // DIVU/DIVS by zero and trace; the instruction itself for illegal, line A,
-  // line F and privilege violation; the processor's (advanced) PC for bus and
-  // address errors.
+  // line F and privilege violation; for bus and address errors the 68000's
+  // PC as far as it had advanced, the 68010's the instruction itself (RTE
+  // from its frame runs the instruction again).
   uint32_t ReturnAddress = 0;
   // Bus and address errors only: the access (its full 32-bit address; the bus
   // saw the low 24 bits), and what kind of access it was.
