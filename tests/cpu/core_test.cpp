@@ -453,6 +453,40 @@ TEST_F(CpuOnMmu, TerminalPagesTakeTheGeneralWay) {
   mmu_ConnectTerminalMemory(nullptr);
 }
 
+// As the monitor will find exceptions whose vector is unset: fresh main
+// memory reads $FF, so the vector holds FFFFFFFF; a vector table in unmapped
+// memory reads as -1.
+TEST_F(CpuOnMmu, TheHookCanTellAnUnsetVector) {
+  cpu_SetModel(core_, cpu_Model::M68010);
+  mmu_FillBytes(0x20000, 0x400, 0xFF, 1);
+  map_.set(0x300, 0);
+  struct Case {
+    uint32_t vbr;
+    int64_t vector;
+  };
+  for (const Case& c : {Case{0x20000, 0xFFFFFFFF}, Case{0x30000, -1}}) {
+    cpu_Set(core_, cpu_Register::VBR, c.vbr);
+    code({0x4E41});  // TRAP #1
+    int64_t seen = 0;
+    core_.Hook = [&](cpu_Core& core, const cpu_Exception& e) {
+      seen = cpu_ReadVector(core, e.Vector);
+      return cpu_ExceptionAnswer::Stop;
+    };
+    EXPECT_EQ(cpu_Run(core_, 1).Reason, cpu_StopReason::Exception);
+    EXPECT_EQ(seen, c.vector);
+    EXPECT_EQ(cpu_VectorAddress(core_, 33), c.vbr + 4 * 33);
+    EXPECT_EQ(core_.PC, kCodeAt);
+  }
+}
+
+// Without a hook, a program whose vectors are unset halts at its first
+// exception: the address FFFFFFFF is odd, and so is the address error's.
+TEST_F(CpuOnMmu, WithoutAHookUnsetVectorsHalt) {
+  mmu_FillBytes(0x08, 0x3F8, 0xFF, 1);
+  code({0x4E41});
+  EXPECT_EQ(cpu_Run(core_, 5).Reason, cpu_StopReason::Halted);
+}
+
 // MOVES reaches memory in the state its function code names: a write with
 // DFC 1 (user data) to a supervisor-only page is refused, with DFC 5 it lands.
 TEST_F(CpuOnMmu, MovesUsesTheFunctionCodesState) {
