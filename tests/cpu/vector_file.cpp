@@ -1,5 +1,6 @@
 #include "tests/cpu/vector_file.h"
 
+#include <array>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -216,20 +217,27 @@ std::string VectorMachine::run(const VectorTest& test, cpu_Model model) {
     const uint8_t have = ram_[address & 0xFFFFFF];
     if (have != value) out += "RAM " + hex(address) + " " + hex(have) + " (expected " + hex(value) + ") ";
   }
-  if (keepFrames) {
-    for (uint32_t i = 0; i < 7; ++i) {
-      const uint32_t at = (got.SSP + 2 * i) & 0xFFFFFF;
-      frameGot[i] = static_cast<uint16_t>(ram_[at] << 8 | ram_[(at + 1) & 0xFFFFFF]);
-      uint8_t bytes[2] = {};
-      for (const auto& [address, value] : want.Ram)
-        for (uint32_t k = 0; k < 2; ++k)
-          if (address == ((want.SSP + 2 * i + k) & 0xFFFFFF)) bytes[k] = value;
-      frameWanted[i] = static_cast<uint16_t>(bytes[0] << 8 | bytes[1]);
-    }
-  }
   for (const auto& [address, value] : test.Initial.Ram) ram_[address & 0xFFFFFF] = 0;
   for (const auto& [address, value] : want.Ram) ram_[address & 0xFFFFFF] = 0;
   return out;
 }
 
-const char* vector_Exclusion(const std::string&, const VectorTest&) { return nullptr; }
+namespace {
+
+// Tests the core is not held to, by file and name prefix, each with its
+// reason. The suite's own caveats (TAS's bus timing, TRAPV) concern nothing
+// these tests compare, and every test passes: the table is empty.
+struct Exclusion {
+  const char* file;
+  const char* namePrefix;
+  const char* reason;
+};
+constexpr std::array<Exclusion, 0> kExclusions{};
+
+}  // namespace
+
+const char* vector_Exclusion(const std::string& file, const VectorTest& test) {
+  for (const Exclusion& e : kExclusions)
+    if (file == e.file && test.Name.rfind(e.namePrefix, 0) == 0) return e.reason;
+  return nullptr;
+}

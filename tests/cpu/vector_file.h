@@ -50,17 +50,12 @@ class VectorMachine {
   // Runs one test on a fresh core of the model; answers "" when the
   // registers and the RAM the test lists end as it says, else what differs.
   std::string run(const VectorTest& test, cpu_Model model = cpu_Model::M68000);
-  // The core of the last run (for the cycle figure and diagnostics).
-  const cpu_Core& core() const { return core_; }
-  // When set, run() keeps the seven words on top of the supervisor stack as
-  // the core left them and as the test expects them (a group 0 frame).
-  bool keepFrames = false;
-  uint16_t frameGot[7] = {}, frameWanted[7] = {};
 
  private:
   std::vector<uint8_t> ram_;
   cpu_Core core_;
 };
 
-// Why a test is not held against the core, or nullptr when it is.
+// Why a test is not held against the core, or nullptr when it is (see the
+// table in vector_file.cpp).
 const char* vector_Exclusion(const std::string& file, const VectorTest& test);

@@ -36,15 +36,6 @@ std::string stem(const fs::path& file) {
   return name.substr(0, name.size() - std::strlen(".json.bin"));
 }
 
-// Vector n of a test's RAM.
-uint32_t vectorOf(const VectorState& state, uint32_t n) {
-  uint32_t v = 0;
-  for (uint32_t k = 0; k < 4; ++k)
-    for (const auto& [address, value] : state.Ram)
-      if (address == 4 * n + k) v |= static_cast<uint32_t>(value) << (24 - 8 * k);
-  return v;
-}
-
 int writeSubsets(const fs::path& folder, long perFile, const fs::path& out) {
   fs::create_directories(out);
   for (const fs::path& file : vectorFiles(folder)) {
@@ -75,13 +66,11 @@ int main(int argc, char** argv) {
   }
   const fs::path folder = argv[1];
   long show = 0;
-  bool frames = false;
   std::string only;
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--subset" && i + 2 < argc) return writeSubsets(folder, std::atol(argv[i + 1]), argv[i + 2]);
     if (arg == "--show" && i + 1 < argc) show = std::atol(argv[++i]);
-    else if (arg == "--frames") frames = true;
     else if (arg == "--only" && i + 1 < argc) only = argv[++i];
     else {
       std::fprintf(stderr, "cpu_vectors: unknown argument %s\n", arg.c_str());
@@ -90,8 +79,7 @@ int main(int argc, char** argv) {
   }
 
   VectorMachine machine;
-  machine.keepFrames = frames;
-  long passed = 0, total = 0, excluded = 0, cyclesMatched = 0;
+  long passed = 0, total = 0, excluded = 0;
   for (const fs::path& file : vectorFiles(folder)) {
     const std::string name = stem(file);
     if (!only.empty() && name != only) continue;
@@ -110,15 +98,6 @@ int main(int argc, char** argv) {
       }
       ++fileTotal;
       const std::string difference = machine.run(test);
-      // The frames of the tests that end in an address error, as the core
-      // stacked them and as the test has them: start, PC, word 0, address, SR.
-      if (frames && test.Final.PC - 4 == vectorOf(test.Initial, 3) && !difference.empty()) {
-        const uint16_t* g = machine.frameGot;
-        const uint16_t* w = machine.frameWanted;
-        std::printf("F %s|%s|%X|%X|%X|%04X|%04X|%X|%X|%04X|%04X\n", name.c_str(), test.Name.c_str(), test.Initial.PC - 4,
-                    static_cast<unsigned>(g[5] << 16 | g[6]), static_cast<unsigned>(w[5] << 16 | w[6]), g[0], w[0],
-                    static_cast<unsigned>(g[1] << 16 | g[2]), static_cast<unsigned>(w[1] << 16 | w[2]), g[4], w[4]);
-      }
       if (difference.empty()) {
         ++filePassed;
       } else if (shown < show) {
@@ -131,7 +110,6 @@ int main(int argc, char** argv) {
     total += fileTotal;
     excluded += fileExcluded;
   }
-  (void)cyclesMatched;
   std::printf("total            %ld/%ld passed, %ld excluded\n", passed, total, excluded);
   return passed == total ? 0 : 1;
 }
