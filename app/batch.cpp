@@ -11,6 +11,7 @@
 #include "app/headless/headless_platform.h"
 #include "app/window_mirror.h"
 #include "files/file_access.h"
+#include "input/line_input.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
 #include "selector/selector.h"
@@ -23,18 +24,55 @@
 
 namespace {
 
-// The next line of the input without its line end; "" at the end of input.
-std::string nextLine(std::istream& in) {
-  std::string line;
-  if (!std::getline(in, line)) return "";
-  if (!line.empty() && line.back() == '\r') line.pop_back();
-  return line;
-}
+// The lines of the input, each at most as long as the line editor takes: a
+// longer one (an input with no line end at all, such as /dev/zero) is
+// reported and skipped as it is read, never held.
+class BatchInput {
+ public:
+  explicit BatchInput(std::istream& in) : in_(in) {}
 
-// The file selectors take their answers from the input while a run lasts.
+  // The next line without its line end (LF or CR LF); false at the end of input.
+  bool next(std::string& line) {
+    for (;;) {
+      line.clear();
+      std::streambuf& buffer = *in_.rdbuf();
+      bool tooLong = false, any = false;
+      for (int c; (c = buffer.sbumpc()) != std::char_traits<char>::eof();) {
+        any = true;
+        if (c == '\n') break;
+        if (line.size() < kMaxLine)
+          line += static_cast<char>(c);
+        else
+          tooLong = true;
+      }
+      if (!any) return false;
+      ++number_;
+      if (!tooLong) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+      }
+      std::fprintf(stderr, "quorvel: line %lld is longer than %zu bytes: skipped\n", static_cast<long long>(number_),
+                   kMaxLine);
+    }
+  }
+
+ private:
+  // With its CR.
+  static constexpr size_t kMaxLine = t_PostedKeysMax + 1;
+  std::istream& in_;
+  Int number_ = 0;
+};
+
+// The file selectors take their answers from the input while a run lasts:
+// the next line, or "" (Cancel) at its end.
 class SelectorAnswers {
  public:
-  explicit SelectorAnswers(std::istream& in) { f_SelectorScript = [&in] { return nextLine(in); }; }
+  explicit SelectorAnswers(BatchInput& in) {
+    f_SelectorScript = [&in] {
+      std::string line;
+      return in.next(line) ? line : "";
+    };
+  }
   SelectorAnswers(const SelectorAnswers&) = delete;
   SelectorAnswers& operator=(const SelectorAnswers&) = delete;
   ~SelectorAnswers() { f_SelectorScript = nullptr; }
@@ -105,7 +143,8 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   // Nobody looks at the window while the script runs: its pixels are drawn
   // once, from its text, when the run ends.
   t_HoldPixels(window);
-  const SelectorAnswers answers(in);
+  BatchInput input(in);
+  const SelectorAnswers answers(input);
   app_WindowMirror mirror(window);
   std::string text;
   // The errno of the first failed write to out. The stream is buffered, so a
@@ -129,8 +168,7 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   cpu_MonitorScreenUse = [&mirror] { mirror.print(); };
   std::string line;
   bool quit = false;
-  while (!quit && std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+  while (!quit && input.next(line)) {
     mirror.echo(line);
     cpu_Monitor(u_StringToBytes(line));
     write(cpu_MonitorOutput);

@@ -43,8 +43,8 @@ void app_WindowDidResize() {
   const PlatformRect frame = platform.frame(window);
   const double w = frame.Width, h = frame.Height;
   const auto t = static_cast<double>(t_TitleBarHeight.load());
-  if (n == 8) platform.setSideWindowLayout(8, {10, 10, w - 20, h - 20 - t}, {});
-  if (n == 9 || n == 10)
+  if (n == t_PasteboardWindow) platform.setSideWindowLayout(t_PasteboardWindow, {10, 10, w - 20, h - 20 - t}, {});
+  if (n == t_PrinterWindow || n == t_ConsoleWindow)
     platform.setSideWindowLayout(static_cast<int>(n), {20, 20, w - 40, h - 40 - t - 15}, {0, 0, w - 48, 19});
 }
 

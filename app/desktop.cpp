@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "files/resources.h"
+#include "files/places.h"
 
 const app_DesktopEntries* app_LoadDesktop() {
   static const app_DesktopEntries* entries = [] () -> const app_DesktopEntries* {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <istream>
@@ -40,11 +41,18 @@ int usageError(const std::string& argument) {
 // script; read() answers what a pipe holds, so lines fed in one by one still
 // run as they come.
 class StandardInput : public std::streambuf {
+ public:
+  // The errno of a read that failed (a folder as standard input), else 0;
+  // the input ends there.
+  int failure() const { return failure_; }
+
  protected:
   int_type underflow() override {
+    if (failure_ != 0) return traits_type::eof();
     ssize_t got;
     do got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
     while (got < 0 && errno == EINTR);
+    if (got < 0) failure_ = errno;
     if (got <= 0) return traits_type::eof();
     setg(buffer_, buffer_, buffer_ + got);
     return traits_type::to_int_type(buffer_[0]);
@@ -52,6 +60,7 @@ class StandardInput : public std::streambuf {
 
  private:
   char buffer_[1 << 16];
+  int failure_ = 0;
 };
 
 int runBatch(const std::string& script, const std::string& screenshot) {
@@ -68,6 +77,10 @@ int runBatch(const std::string& script, const std::string& screenshot) {
     StandardInput input;
     std::istream in(&input);
     status = app_RunBatch(in, stdout);
+    if (input.failure() != 0) {
+      std::fprintf(stderr, "quorvel: cannot read standard input: %s\n", std::strerror(input.failure()));
+      return 2;
+    }
   } else {
     std::error_code error;
     std::ifstream file(script, std::ios::binary);

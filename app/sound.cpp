@@ -7,7 +7,7 @@
 #include <system_error>
 #include <utility>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "util/threads.h"
 
 namespace {

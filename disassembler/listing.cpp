@@ -1,3 +1,4 @@
+#include <array>
 #include <cstring>
 
 #include "disassembler/disassembler.h"
@@ -29,6 +30,11 @@ constexpr GroupHandler kGroups[16] = {
 constexpr size_t kTextColumn = 33;  // the hex column ends here; a blank, then the text
 constexpr size_t kCommentAt = 25;   // the comment starts at character 26 of the text
 
+// The words the current instruction was decoded from, as they were read: the
+// hex column shows these, never a second reading (a device may answer each
+// reading anew). More than the longest instruction has are not kept.
+std::array<Int, 8> fetched{};
+
 // Decodes the instruction at a (24 bits) into cpu_DisText and cpu_DisComment.
 void decode(Int a) {
   cpu_DisAddr = a;
@@ -58,6 +64,7 @@ namespace dis {
 
 Int nextWord() {
   const Int w = mmu_GetWord(cpu_DisAddr, 1);
+  if (static_cast<size_t>(cpu_DisWords) < fetched.size()) fetched[static_cast<size_t>(cpu_DisWords)] = w;
   cpu_DisAddr += 2;
   cpu_DisWords += 1;
   return w;
@@ -113,9 +120,12 @@ Int cpu_DisLineInto(Bytes& out, uint32_t address) {
   *at++ = ':';
   at++;  // blank
   const uint8_t* end = column + kTextColumn;
-  for (Int i = 0; i < length && at + 2 <= end; ++i) {
+  for (Int i = 0; i < length && at + 2 <= end && static_cast<size_t>(i / 2) < fetched.size(); ++i) {
     if (a + i > 0xFFFFFF) continue;  // bytes past the 24-bit space are left out
-    at = u_HexInto(at, static_cast<uint64_t>(mmu_GetByte(a + i, 1)), 2);
+    // A word that could not be read shows its code in both bytes: -1 as FF, -2 as FE.
+    const Int word = fetched[static_cast<size_t>(i / 2)];
+    const Int byte = word < 0 ? word : (i & 1 ? word : word >> 8) & 0xFF;
+    at = u_HexInto(at, static_cast<uint64_t>(byte), 2);
     if (i & 1) at++;  // blank after each word
   }
   out.insert(out.end(), column, column + kTextColumn + 1);

@@ -9,6 +9,7 @@
 
 #include "files/catalog_item.h"
 #include "fuzz/harness.h"
+#include "files/places.h"
 #include "selector/catalog.h"
 
 namespace {

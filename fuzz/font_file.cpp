@@ -3,7 +3,7 @@
 // text cells have another size, and used to set up a window of its own.
 #include <algorithm>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "fuzz/harness.h"
 #include "terminal/font.h"
 #include "terminal/glyph.h"

@@ -34,7 +34,7 @@ t_KeyDescription describe(const Press& press, const uint8_t* characters) {
 void appendReturns() {
   for (int i = 0; i < 4; ++i) {
     t_Event event;
-    event.Kind = 1;
+    event.Kind = t_KindKey;
     event.Value = 13;
     t_KeyQueue.append(event);
   }

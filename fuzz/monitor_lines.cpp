@@ -1,14 +1,18 @@
 // Command lines into the monitor's interpreter on the memory map the monitor
-// sets up at start-up. The file commands ("r", "w", "h") are taken out of the
-// lines: they open the file selector, which waits for keys; the loader has a
-// harness of its own.
+// sets up at start-up, as batch mode feeds them: each file command ("r",
+// "w", "h"), whether refused or not, takes the next line as its selector's
+// answer. The answer is always Cancel: the harness reads and writes no file
+// (the loader has a harness of its own).
 #include <algorithm>
+#include <functional>
+#include <string>
 #include <utility>
 
 #include "disassembler/disassembler.h"
 #include "fuzz/harness.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
+#include "selector/selector.h"
 
 namespace {
 
@@ -23,10 +27,37 @@ constexpr uint64_t kRangeLimit = uint64_t{1} << 14;
 // 80 KB of text.
 constexpr size_t kOutputPerLine = 64 * 1024;
 
-bool isFileCommand(uint8_t b) {
-  const auto upper = static_cast<uint8_t>(b & ~0x20);
-  return upper == 'H' || upper == 'R' || upper == 'W';
-}
+// The input's lines, one after the other.
+class Lines {
+ public:
+  Lines(const uint8_t* data, size_t size) : at_(data), end_(data + size) {}
+  bool next(Bytes& line) {
+    if (done_) return false;
+    const uint8_t* lineEnd = std::find(at_, end_, '\n');
+    line.assign(at_, lineEnd);
+    done_ = lineEnd == end_;
+    at_ = done_ ? end_ : lineEnd + 1;
+    return true;
+  }
+
+ private:
+  const uint8_t* at_;
+  const uint8_t* end_;
+  bool done_ = false;
+};
+
+// The selectors' answers while one input runs.
+class ScopedSelectorAnswers {
+ public:
+  explicit ScopedSelectorAnswers(std::function<std::string()> answer)
+      : previous_(std::exchange(f_SelectorScript, std::move(answer))) {}
+  ScopedSelectorAnswers(const ScopedSelectorAnswers&) = delete;
+  ScopedSelectorAnswers& operator=(const ScopedSelectorAnswers&) = delete;
+  ~ScopedSelectorAnswers() { f_SelectorScript = std::move(previous_); }
+
+ private:
+  std::function<std::string()> previous_;
+};
 
 }  // namespace
 
@@ -48,16 +79,17 @@ void fuzz_MonitorLines(const uint8_t* data, size_t size) {
     shown += piece.size();
     return shown < kOutputPerLine;
   };
-  const uint8_t* end = data + size;
-  for (const uint8_t* at = data;;) {
-    const uint8_t* lineEnd = std::find(at, end, '\n');
-    Bytes line;
-    std::copy_if(at, lineEnd, std::back_inserter(line), [](uint8_t b) { return !isFileCommand(b); });
+  Lines lines(data, size);
+  Bytes line;
+  const ScopedSelectorAnswers answers([&lines] {
+    Bytes answer;
+    lines.next(answer);
+    return std::string();
+  });
+  while (lines.next(line)) {
     shown = 0;
     cpu_Monitor(line);
     cpu_MonitorOutputFlow(true);
-    if (lineEnd == end) break;
-    at = lineEnd + 1;
   }
   cpu_MonitorOutputSink = nullptr;
   cpu_MonitorOutput.clear();

@@ -166,7 +166,7 @@ void t_KeyEventHandler(uint8_t window, const t_KeyDescription& key) {
   const bool empty = key.Characters.empty();
   updateModifierState(key.Modifiers);
   t_Event event;
-  event.Kind = 1;
+  event.Kind = t_KindKey;
   event.Index = key.KeyCode;
   event.Description = key.Characters;
   event.Window = window;
@@ -201,7 +201,7 @@ void t_KeyEventHandler(uint8_t window, const t_KeyDescription& key) {
 }
 
 void viewKeyDown(uint8_t window, const t_KeyDescription& key) {
-  if (t_MemoryInitDone.load() && window < 8) {
+  if (t_MemoryInitDone.load() && t_IsGraphicWindow(window)) {
     const t_Window& w = t_Windows[window];
     if (!w.Initialized)
       u_Diag("viewKeyDown: Graphic window (" + std::to_string(window) + ") not initialized.");
@@ -216,7 +216,7 @@ void viewKeyUp() { t_KeyIsDown = false; }
 void viewFlagsChanged(Int modifiers) { updateModifierState(modifiers); }
 
 void viewMouseDown(uint8_t window, const t_MouseDescription& mouse, bool right) {
-  if (t_MemoryInitDone.load() && window < 8) {
+  if (t_MemoryInitDone.load() && t_IsGraphicWindow(window)) {
     const t_Window& w = t_Windows[window];
     if (!w.Initialized)
       u_Diag("viewMouseDown: Graphic window (" + std::to_string(window) + ") not initialized.");
@@ -233,12 +233,12 @@ void viewMouseUp() {
 }
 
 void t_MouseEventHandler(uint8_t window, const t_MouseDescription& mouse, double x, double y) {
-  const bool known = window < 8;
+  const bool known = t_IsGraphicWindow(window);
   const bool ready = known && t_MemoryInitDone.load() && t_Windows[window].Initialized;
   if (ready) {
     const t_Window& w = t_Windows[window];
     t_Event event;
-    event.Kind = 2;
+    event.Kind = t_KindMouse;
     event.Index = mouse.Buttons;
     event.WindowX = static_cast<Int>(std::trunc(x));
     event.WindowY = static_cast<Int>(std::trunc(y));

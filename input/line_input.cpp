@@ -27,8 +27,6 @@
 namespace {
 
 constexpr Int kNoLimit = std::numeric_limits<Int>::max();
-constexpr Int kReturn = 13;
-constexpr Int kEscape = 27;
 constexpr char kEsc = 27;
 constexpr char kGroupSeparator = 29;
 constexpr uint8_t kEscapeCursor = 127;
@@ -86,7 +84,7 @@ void finishLine(LineState& s, Int) {
 void copyCell(LineState& s, Int) {
   if (s.saved < 0) return;
   echo(s, s.saved);
-  if (s.saved == kReturn) s.done = true;
+  if (s.saved == t_KeyReturn) s.done = true;
 }
 
 void pasteLine(LineState&, Int) { postPasteboardLine(); }
@@ -114,14 +112,14 @@ struct LineRow {
   void (*run)(LineState&, Int);
 };
 constexpr LineRow kNormalKeys[] = {
-    {8, 8, rubout},             // Left
-    {13, 13, finishLine},       // Return
-    {21, 21, copyCell},         // Right, Ctrl-U
-    {22, 22, pasteLine},        // Ctrl-V
-    {24, 24, cancelLine},       // Ctrl-X
-    {27, 27, enterEscapeMode},  // Escape
+    {t_KeyLeft, t_KeyLeft, rubout},
+    {t_KeyReturn, t_KeyReturn, finishLine},
+    {t_KeyRight, t_KeyRight, copyCell},  // also Ctrl-U
+    {t_KeyCtrlV, t_KeyCtrlV, pasteLine},
+    {t_KeyCtrlX, t_KeyCtrlX, cancelLine},
+    {t_KeyEscape, t_KeyEscape, enterEscapeMode},
     {0, 31, controlCharacter},
-    {127, 127, rubout},  // Delete
+    {t_KeyDelete, t_KeyDelete, rubout},
     {32, kNoLimit, echo},
 };
 
@@ -349,26 +347,26 @@ struct FieldRow {
 };
 constexpr FieldRow kFieldKeys[] = {
     {0, 0, redrawField},
-    {1, 2, cursorToStart},
-    {11, 11, cursorToStart},
-    {18, 18, cursorToStart},
-    {3, 3, cursorToEnd},
-    {5, 6, cursorToEnd},
-    {10, 10, cursorToEnd},
-    {4, 4, wordRight},
-    {19, 19, wordLeft},
-    {8, 8, cursorLeft},
-    {21, 21, cursorRight},
-    {7, 7, deleteAtCursor},
-    {127, 127, deleteBeforeCursor},
-    {24, 24, deleteToStart},
-    {26, 26, clearField},
-    {27, 27, cancelField},
-    {12, 12, copyField},
-    {22, 22, pasteField},
-    {13, 13, finishField},
-    {30, 30, codeEntry},
-    {31, 31, placeCursor},
+    {t_KeyCtrlA, t_KeyHome, cursorToStart},
+    {t_KeyUp, t_KeyUp, cursorToStart},
+    {t_KeyPageUp, t_KeyPageUp, cursorToStart},
+    {t_KeyPageDown, t_KeyPageDown, cursorToEnd},
+    {t_KeyEnd, t_KeyCtrlF, cursorToEnd},
+    {t_KeyDown, t_KeyDown, cursorToEnd},
+    {t_KeyCtrlD, t_KeyCtrlD, wordRight},
+    {t_KeyCtrlS, t_KeyCtrlS, wordLeft},
+    {t_KeyLeft, t_KeyLeft, cursorLeft},
+    {t_KeyRight, t_KeyRight, cursorRight},
+    {t_KeyForwardDelete, t_KeyForwardDelete, deleteAtCursor},
+    {t_KeyDelete, t_KeyDelete, deleteBeforeCursor},
+    {t_KeyCtrlX, t_KeyCtrlX, deleteToStart},
+    {26, 26, clearField},  // Ctrl-Z
+    {t_KeyEscape, t_KeyEscape, cancelField},
+    {t_KeyCtrlL, t_KeyCtrlL, copyField},
+    {t_KeyCtrlV, t_KeyCtrlV, pasteField},
+    {t_KeyReturn, t_KeyReturn, finishField},
+    {30, 30, codeEntry},    // Ctrl-^
+    {31, 31, placeCursor},  // Ctrl-_
     {32, kNoLimit, insertKey},  // after the Delete row
 };
 
@@ -450,7 +448,7 @@ std::string t_InputForm(uint8_t window, const std::string& label, const std::str
       t_InputEdit(window, 31);
       const Int key = u_Asc(t_GetKey(window));
       t_InputEdit(window, key);
-      if (key == kReturn || key == kEscape) break;
+      if (key == t_KeyReturn || key == t_KeyEscape) break;
     }
     t_Cr(window);
   }
@@ -549,7 +547,7 @@ void t_PostKeyString(const std::string& text) {
     }
     --room;
     t_Event event;
-    event.Kind = 1;
+    event.Kind = t_KindKey;
     event.Index = 0;
     event.Description = character;
     event.Value = u_Asc(character);

@@ -43,7 +43,7 @@ void graphicWindow(Int n, bool show) {
 
 void copyPicture() {
   const Int n = mainWindowNumber();
-  const auto picture = n < 8 ? t_WindowPicture(static_cast<uint8_t>(n)) : std::nullopt;
+  const auto picture = t_IsGraphicWindow(n) ? t_WindowPicture(static_cast<uint8_t>(n)) : std::nullopt;
   if (!picture ||
       !platform_Current().setPasteboardImage(picture->Pixels.data(), picture->Width, picture->Height))
     u_Beep();
@@ -55,12 +55,12 @@ constexpr const char* kConsoleMissing = "t_MenuEventHandler: System console wind
 void copyText() {
   const Int n = mainWindowNumber();
   Platform& platform = platform_Current();
-  if (n < 8) {
+  if (t_IsGraphicWindow(n)) {
     platform.setPasteboardText(t_ScreenToPasteboard(t_GetScreen(static_cast<uint8_t>(n), "\r")));
-  } else if (n == 9 || n == 10) {
+  } else if (n == t_PrinterWindow || n == t_ConsoleWindow) {
     t_PlatformRef textView = t_TextViewOf(n);
     if (!textView) {
-      u_Diag(n == 9 ? kPrinterMissing : kConsoleMissing);
+      u_Diag(n == t_PrinterWindow ? kPrinterMissing : kConsoleMissing);
       u_Beep();
       return;
     }
@@ -98,47 +98,81 @@ void panel(Int index, bool save) {
   kept.FilePath = path;
 }
 
+void graphicAction(Int) {
+  if (t_IsGraphicWindow(mainWindowNumber()))
+    t_GraphicMenuHandler();
+  else
+    u_Beep();
+}
+
+void hideAll(Int) {
+  for (Int n = 0; n < t_WindowCount; ++n) hideWindow(n);
+}
+
+template <int window, bool show>
+void sideWindow(Int) {
+  show ? showWindow(window) : hideWindow(window);
+}
+
+template <int window, bool show>
+void graphicWindowAction(Int) {
+  graphicWindow(window, show);
+}
+
+// Tag to action; the index is the action table's entry. Tags not here
+// (minimise, zoom, bring to front, the program's action) are recorded only.
+struct ActionRow {
+  Int tag;
+  void (*run)(Int index);
+};
+constexpr ActionRow kActions[] = {
+    {t_TagOpenPanel, [](Int index) { panel(index, false); }},
+    {t_TagSavePanel, [](Int index) { panel(index, true); }},
+    {t_TagCopyPicture, [](Int) { copyPicture(); }},
+    {t_TagCopyText, [](Int) { copyText(); }},
+    {t_TagClearPrinter, [](Int) { clearPrinter(); }},
+    {t_TagGraphicAction, graphicAction},
+    {t_TagClearConsole, [](Int) { clearConsole(); }},
+    {t_TagHideAll, hideAll},
+    {t_TagHideWindow, [](Int) { hideWindow(mainWindowNumber()); }},
+    {t_TagShowMain, sideWindow<t_MainWindow, true>},
+    {t_TagHideMain, sideWindow<t_MainWindow, false>},
+    {t_TagShowPreferences, sideWindow<t_PreferencesWindow, true>},
+    {t_TagHidePreferences, sideWindow<t_PreferencesWindow, false>},
+    {t_TagShowPrinter, sideWindow<t_PrinterWindow, true>},
+    {t_TagHidePrinter, sideWindow<t_PrinterWindow, false>},
+    {t_TagShowPasteboard, sideWindow<t_PasteboardWindow, true>},
+    {t_TagHidePasteboard, sideWindow<t_PasteboardWindow, false>},
+    {t_TagShowConsole, sideWindow<t_ConsoleWindow, true>},
+    {t_TagHideConsole, sideWindow<t_ConsoleWindow, false>},
+    {t_TagShowGraphic(0), graphicWindowAction<0, true>},
+    {t_TagHideGraphic(0), graphicWindowAction<0, false>},
+    {t_TagShowGraphic(1), graphicWindowAction<1, true>},
+    {t_TagHideGraphic(1), graphicWindowAction<1, false>},
+    {t_TagShowGraphic(2), graphicWindowAction<2, true>},
+    {t_TagHideGraphic(2), graphicWindowAction<2, false>},
+    {t_TagShowGraphic(3), graphicWindowAction<3, true>},
+    {t_TagHideGraphic(3), graphicWindowAction<3, false>},
+    {t_TagShowGraphic(4), graphicWindowAction<4, true>},
+    {t_TagHideGraphic(4), graphicWindowAction<4, false>},
+    {t_TagShowGraphic(5), graphicWindowAction<5, true>},
+    {t_TagHideGraphic(5), graphicWindowAction<5, false>},
+    {t_TagShowGraphic(6), graphicWindowAction<6, true>},
+    {t_TagHideGraphic(6), graphicWindowAction<6, false>},
+    {t_TagShowGraphic(7), graphicWindowAction<7, true>},
+    {t_TagHideGraphic(7), graphicWindowAction<7, false>},
+};
+
 void perform(Int action, Int index) {
-  if (action >= 213 && action <= 228) {
-    graphicWindow((action - 213) / 2, (action - 213) % 2 == 0);
-    return;
-  }
-  switch (action) {
-    case 100: panel(index, false); break;
-    case 101: panel(index, true); break;
-    case 110: copyPicture(); break;
-    case 111: copyText(); break;
-    case 112: clearPrinter(); break;
-    case 113:
-      if (mainWindowNumber() < 8)
-        t_GraphicMenuHandler();
-      else
-        u_Beep();
-      break;
-    case 114: clearConsole(); break;
-    case 200:
-      for (Int n = 0; n <= 12; ++n) hideWindow(n);
-      break;
-    case 201: hideWindow(mainWindowNumber()); break;
-    case 205: showWindow(12); break;
-    case 206: hideWindow(12); break;
-    case 207: showWindow(11); break;
-    case 208: hideWindow(11); break;
-    case 209: showWindow(9); break;
-    case 210: hideWindow(9); break;
-    case 211: showWindow(8); break;
-    case 212: hideWindow(8); break;
-    case 229: showWindow(10); break;
-    case 230: hideWindow(10); break;
-    default: break;  // 202, 203, 204, 231: recorded only
-  }
+  for (const ActionRow& row : kActions)
+    if (row.tag == action) return row.run(index);
 }
 
 }  // namespace
 
 void t_InitMenus() {
-  for (Int tag = 200; tag <= 231; ++tag) t_MenuActionAdd(tag);
-  for (Int tag = 110; tag <= 114; ++tag) t_MenuActionAdd(tag);
+  for (Int tag = t_TagHideAll; tag <= t_TagProgramAction; ++tag) t_MenuActionAdd(tag);
+  for (Int tag = t_TagCopyPicture; tag <= t_TagClearConsole; ++tag) t_MenuActionAdd(tag);
   // What desktops add to an edit menu by themselves, in either language.
   static constexpr const char* kEditExtras[] = {"Special Characters\u2026", "Emoji & Symbols", "Emoji & Symbole",
                                                 "Start Dictation\u2026", "Diktat starten \u2026"};
@@ -164,7 +198,7 @@ void t_InitMenus() {
       t_MenuItemDelete(menu, at);
     }
   }
-  platform_Current().prepareTextView(t_TextViewOf(8));
+  platform_Current().prepareTextView(t_TextViewOf(t_PasteboardWindow));
 }
 
 std::optional<t_Menu> t_MenuOf(const std::string& title) {
@@ -241,7 +275,7 @@ void t_MenuEventHandler(const t_MenuItemDescription& item) {
   t_MenuEvent event;
   bool programHandles = true;
   if (item.InMenu) {
-    event.Kind = 3;
+    event.Kind = t_KindMenu;
     event.MenuTitle = item.MenuTitle;
     event.ItemTitle = item.ItemTitle;
     event.ItemKeyChar = item.KeyChar;

@@ -9,6 +9,38 @@
 
 #include "util/types.h"
 
+// The tags of the menu items, as the menu bar carries them and the action
+// table keys them. 100 and 101 are the panels of entries a program adds.
+enum t_MenuTag : Int {
+  t_TagOpenPanel = 100,
+  t_TagSavePanel = 101,
+  t_TagCopyPicture = 110,
+  t_TagCopyText = 111,
+  t_TagClearPrinter = 112,
+  t_TagGraphicAction = 113,
+  t_TagClearConsole = 114,
+  t_TagHideAll = 200,
+  t_TagHideWindow = 201,
+  t_TagMinimize = 202,
+  t_TagZoom = 203,
+  t_TagBringAllToFront = 204,
+  t_TagShowMain = 205,
+  t_TagHideMain = 206,
+  t_TagShowPreferences = 207,
+  t_TagHidePreferences = 208,
+  t_TagShowPrinter = 209,
+  t_TagHidePrinter = 210,
+  t_TagShowPasteboard = 211,
+  t_TagHidePasteboard = 212,
+  t_TagShowGraphic0 = 213,  // graphic window n: shown by 213 + 2n, hidden by 214 + 2n
+  t_TagHideGraphic7 = 228,
+  t_TagShowConsole = 229,
+  t_TagHideConsole = 230,
+  t_TagProgramAction = 231,
+};
+constexpr Int t_TagShowGraphic(Int n) { return t_TagShowGraphic0 + 2 * n; }
+constexpr Int t_TagHideGraphic(Int n) { return t_TagShowGraphic0 + 2 * n + 1; }
+
 struct t_MenuAction {
   Int Tag = 0;
   Int Action = 0;
@@ -27,8 +59,8 @@ extern std::function<void()> t_MenuHandler;
 extern std::function<void()> t_GraphicMenuHandler;
 
 // The menus' share of the terminal library's set-up (t_InitMemory runs it
-// through t_MenuSetUp): the action table's entries for the tags 200-231 and
-// 110-114, the items a desktop adds to the edit and window menus by itself
+// through t_MenuSetUp): the action table's entries for the tags of the menu
+// bar (200-231 and 110-114), the items a desktop adds to the edit and window menus by itself
 // removed, and the pasteboard window's text view prepared.
 void t_InitMenus();
 void t_MenuActionAdd(Int tag);

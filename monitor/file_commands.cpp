@@ -39,8 +39,6 @@ constexpr std::string_view kCpuLabel = "CPU     :";
 constexpr size_t kStartLabelWithin = 511;
 // A hostile file could make the cpu text as long as itself.
 constexpr size_t kMaxCpuText = 256;
-// What t_WindowPos answers for this selector: the window's text height.
-constexpr Int kTextHeightSelector = 7;
 // Where a binary file lands when no start is given.
 constexpr Int kBinaryStart = 0x1000;
 // "w" saves only from the first 16 MB.
@@ -49,7 +47,10 @@ constexpr Int kBinarySaveLimit = 0x1000000;
 void appendText(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
 
 // 13, label, start and end as eight digits each, ": " and the name on a
-// Latin-1 screen (characters beyond it as 127).
+// Latin-1 screen (characters beyond it as 127). Control characters of the
+// name (C0 and C1) show as "?", as in the names of an ELF file's
+// symbols: they would act on the screen, and in batch mode on the user's
+// terminal (retitle it, clear it).
 void appendRangeLine(std::string_view label, Int start, Int end, const std::string& name) {
   Bytes& out = cpu_MonitorOutput;
   t_Append(out, t_Control::NewLine);
@@ -58,8 +59,7 @@ void appendRangeLine(std::string_view label, Int start, Int end, const std::stri
   out.push_back('.');
   u_AppendHex(out, static_cast<uint64_t>(end), 8);
   appendText(out, ": ");
-  const Bytes shown = u_StringToLatin1(name);
-  out.insert(out.end(), shown.begin(), shown.end());
+  for (const uint8_t b : u_StringToLatin1(name)) out.push_back(b < 0x20 || (b >= 0x80 && b < 0xA0) ? '?' : b);
 }
 
 bool startsCharacter(uint8_t b) { return (b & 0xC0) != 0x80; }
@@ -79,12 +79,14 @@ bool inVirtualSpace(Int address) { return static_cast<uint64_t>(address) <= stat
 // the path.
 template <class Select>
 std::string selectKeepingScreen(Select select) {
+  // What the line showed so far is on the screen before the dialog covers it.
+  cpu_MonitorOutputFlow(true);
   if (cpu_MonitorScreenUse) cpu_MonitorScreenUse();
   const uint8_t w = t_DefaultWindow.load();
   const std::string screen = t_GetScreen(w, "");
   const Int column = t_Hpos(w);
   const Int line = t_Vpos(w);
-  std::string path = select(w, t_WindowPos(w, kTextHeightSelector));
+  std::string path = select(w, t_WindowPos(w, t_PosTextHeight));
   t_SetScreen(w, screen);
   t_Htab(w, column);
   t_Vtab(w, line);
@@ -130,7 +132,10 @@ void saveRange(const SaveForm& form, Write write) {
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     appendText(cpu_MonitorOutput, kText);
     t_Append(cpu_MonitorOutput, t_Control::Bell);
-  } else if (!(form.boundsRange && cpu_MonitorRangeRefused(start, end))) {
+    f_SelectorSkipped();
+  } else if (form.boundsRange && cpu_MonitorRangeRefused(start, end)) {
+    f_SelectorSkipped();
+  } else {
     const std::string chosen = selectKeepingScreen([&form](uint8_t w, Int height) {
       return f_SelectSave(w, cpu_LibraryPath, form.title, "Dateiname:", "", 2, height - form.rowsLess, 80, false);
     });
@@ -709,6 +714,7 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
 
 void cpu_Monitor_17(uint8_t cpu) {
   if (cpu_MonitorParam2 < 0) {
+    f_SelectorSkipped();
     cpu_MonitorCommonReset();
     return;
   }
@@ -720,6 +726,7 @@ void cpu_Monitor_17(uint8_t cpu) {
 
 void cpu_Monitor_57(const std::string& cpuText, uint8_t cpu) {
   if (cpu_MonitorParam2 < 0) {
+    f_SelectorSkipped();
     cpu_MonitorCommonReset();
     return;
   }
@@ -737,7 +744,8 @@ void cpu_LoadBinary(uint8_t cpu) {
     return f_SelectLoad(w, cpu_LibraryPath, "BinHex- oder Binärdatei laden", "DIR,BIN,OBJ,ROM", 2, height - 4, 80, 0);
   });
   if (path.empty()) {
-    cpu_MonitorOutput.clear();
+    // After what the line showed, in full: output already handed on cannot
+    // be taken back, so none is.
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
     appendText(cpu_MonitorOutput, "Cancel.");
   } else {

@@ -95,7 +95,8 @@ void dumpCommand() {
       cpu_MonitorAdr = start;
       u_Diag("cpu_Monitor_20: Dump endadr = $" + u_HexMin(end));
       t_Append(cpu_MonitorOutput, t_Control::NewLine);
-      cpu_MonitorAdr = dumpRange(start, end);
+      // An end before the start dumps nothing and still goes on after the end.
+      cpu_MonitorAdr = end < start ? u_WrapAdd(end, 1) : dumpRange(start, end);
     }
     cpu_MonitorParam2 = -1;
   }

@@ -5,7 +5,7 @@
 
 #include "disassembler/disassembler.h"
 #include "files/file_access.h"
-#include "files/resources.h"
+#include "files/places.h"
 #include "input/line_input.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
@@ -64,6 +64,8 @@ void cpu_MonitorStartUp() {
   t_Cr(w);
 }
 
+std::string cpu_MonitorReadLine() { return t_InputLine(monitorWindow(), ":", true, "", false, false, false); }
+
 void cpu_MonitorRunLine(const std::string& line) {
   const uint8_t w = monitorWindow();
   // Long output goes to the window while the command runs; the window's
@@ -80,7 +82,7 @@ void cpu_MonitorRunLine(const std::string& line) {
 void cpu_MonitorProgram() {
   cpu_MonitorStartUp();
   for (;;) {
-    const std::string line = t_InputLine(monitorWindow(), ":", true, "", false, false, false);
+    const std::string line = cpu_MonitorReadLine();
     cpu_MonitorRunLine(line);
     if (u_LowerCase(line) == "q") break;
   }

@@ -20,6 +20,8 @@ void cpu_MonitorLibraryPath(uint8_t cpu);
 // rule and help text, the trap names, the file table, the library folder and
 // the virtual memory.
 void cpu_MonitorStartUp();
+// The prompt ":" and the line the user types after it in the monitor's window.
+std::string cpu_MonitorReadLine();
 // Interprets one typed line and prints what it shows in the monitor's window.
 void cpu_MonitorRunLine(const std::string& line);
 // The monitor program: start-up, then lines until "q"; ends its thread.

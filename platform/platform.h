@@ -14,6 +14,22 @@
 // A platform window or view as the platform layer hands it out; null = none.
 using t_PlatformRef = void*;
 
+// The program's windows by number: the graphic windows 0-7 (each with a
+// view), then the side windows with text views, the preferences and the
+// main window.
+inline constexpr int t_GraphicWindows = 8;  // 0 to 7
+inline constexpr int t_PasteboardWindow = 8;
+inline constexpr int t_PrinterWindow = 9;
+inline constexpr int t_ConsoleWindow = 10;
+inline constexpr int t_PreferencesWindow = 11;
+inline constexpr int t_MainWindow = 12;
+inline constexpr int t_WindowCount = 13;
+// Where a window number is answered: none of them.
+inline constexpr int t_NoWindow = 255;
+constexpr bool t_IsGraphicWindow(Int n) { return n >= 0 && n < t_GraphicWindows; }
+// The side windows with a text view: the pasteboard, the printer, the console.
+constexpr bool t_HasTextView(Int n) { return n >= t_PasteboardWindow && n <= t_ConsoleWindow; }
+
 // Alpha first: also the byte order of every 32-bit pixel the terminal makes.
 struct t_RGBColor {
   uint8_t Alpha = 255;
@@ -74,6 +90,10 @@ class Platform {
   // Asks a view to draw itself again, later or at once (before returning).
   virtual void setNeedsDisplay(t_PlatformRef view) = 0;
   virtual void displayNow(t_PlatformRef view) = 0;
+
+  // True once the application quits: its windows and views are gone or
+  // going, so a missing one is no fault to report.
+  virtual bool closing() { return false; }
 
   // The application's current main window (null when there is none).
   virtual t_PlatformRef mainWindow() { return nullptr; }

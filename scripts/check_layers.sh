@@ -7,7 +7,7 @@ set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
 
 # From the ground up; docs/architecture.md says what each floor holds.
-floors=(util platform memory cpu files terminal input selector sidewindows menus disassembler monitor app)
+floors=(util platform memory cpu files terminal input selector sidewindows menus disassembler assembler monitor app)
 # Not floors: they may use any of them.
 outside=(tests bench fuzz tools scripts docs resources build)
 

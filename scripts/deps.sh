@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake g++ ninja-build pkg-config
   libicu-dev
-  libgtest-dev libbenchmark-dev libcapstone-dev
+  libgtest-dev libbenchmark-dev libcapstone-dev binutils-m68k-linux-gnu
   libfreetype-dev fonts-dejavu-core
   qt6-base-dev libxcb1-dev
   libsndfile1-dev libpulse-dev

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,7 @@
 #include <tuple>
 #include <utility>
 
+#include "files/places.h"
 #include "input/keys.h"
 #include "util/clock.h"
 #include "util/diag.h"
@@ -319,14 +319,6 @@ class CatalogLoad {
   std::set<DirectoryId> entered_;
 };
 
-std::string volumesOverride;
-
-// The login name that names the user's folder under /media/.
-std::string loginName() {
-  const passwd* entry = getpwuid(getuid());
-  return entry != nullptr && entry->pw_name != nullptr ? entry->pw_name : "";
-}
-
 // Byte length of the first `count` characters of a converted text (one code
 // point each), or of the whole text.
 size_t prefixBytes(std::string_view s, size_t count) {
@@ -481,15 +473,3 @@ std::string f_SizeText(Int size) {
   return std::to_string(size >> 40) + " TB";
 }
 
-std::string f_VolumesPath() {
-  if (!volumesOverride.empty()) return volumesOverride;
-  static const std::string user = loginName();
-  if (!user.empty()) {
-    const std::string media = "/media/" + user + "/";
-    struct stat folder;
-    if (stat(media.c_str(), &folder) == 0 && S_ISDIR(folder.st_mode)) return media;
-  }
-  return "/mnt/";
-}
-
-void f_SetVolumesPath(const std::string& path) { volumesOverride = path; }

@@ -38,9 +38,3 @@ bool f_IsInvisibleName(const std::string& name);
 // "1023 B ", "1 KB", "5 MB": the size in its largest whole unit.
 std::string f_SizeText(Int size);
 
-// The folder where removable volumes are mounted ("/media/<user>/", else
-// "/mnt/"), ending with "/": the catalog lists only directories and links there.
-std::string f_VolumesPath();
-// Puts the volume rule on another folder (ending with "/"), so that it can be
-// exercised without mounting anything; "" returns to the mount folder.
-void f_SetVolumesPath(const std::string& path);

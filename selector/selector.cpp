@@ -1,16 +1,13 @@
 #include "selector/selector.h"
 
-#include <pwd.h>
 #include <unistd.h>
 
 #include <unicode/normalizer2.h>
 #include <unicode/unistr.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <fstream>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "input/keys.h"
 #include "input/line_input.h"
 #include "platform/platform.h"
@@ -26,40 +23,6 @@
 #include "util/services.h"
 #include "util/text.h"
 
-namespace {
-
-// The user's home folder without a final "/": $HOME, else the password entry.
-std::string homeFolder() {
-  std::string home;
-  if (const char* variable = std::getenv("HOME"); variable && *variable) {
-    home = variable;
-  } else if (const passwd* entry = getpwuid(getuid()); entry && entry->pw_dir) {
-    home = entry->pw_dir;
-  }
-  while (home.size() > 1 && home.back() == '/') home.pop_back();
-  return home.empty() ? "/" : home;
-}
-
-// The folder an XDG user-dirs key names ("XDG_DESKTOP_DIR"), "" when the
-// file or the key is missing. Values are "$HOME/..." or absolute paths.
-std::string xdgUserDirectory(const std::string& key) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const std::string file = (config && *config ? std::string(config) : homeFolder() + "/.config") + "/user-dirs.dirs";
-  std::ifstream in(file);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind(key + "=", 0) != 0) continue;
-    std::string value = line.substr(key.size() + 1);
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') return "";
-    value = value.substr(1, value.size() - 2);
-    if (value.rfind("$HOME", 0) == 0) value = homeFolder() + value.substr(5);
-    return value.empty() || value.front() != '/' ? "" : value;
-  }
-  return "";
-}
-
-}  // namespace
-
 Int f_SelTop = 0;
 Int f_SelBottom = 0;
 Int f_SelRows = 0;
@@ -73,26 +36,6 @@ Int f_LastClickTime = -1;
 std::string f_DefaultPath = f_StandardDirectory(f_Place::Desktop);
 std::function<std::string()> f_SelectorScript;
 
-std::string f_StandardDirectory(f_Place place) {
-  struct Row {
-    f_Place place;
-    const char* key;
-    const char* name;
-  };
-  static constexpr Row kPlaces[] = {
-      {f_Place::Desktop, "XDG_DESKTOP_DIR", "Desktop"},     {f_Place::Documents, "XDG_DOCUMENTS_DIR", "Documents"},
-      {f_Place::Downloads, "XDG_DOWNLOAD_DIR", "Downloads"}, {f_Place::Pictures, "XDG_PICTURES_DIR", "Pictures"},
-      {f_Place::Music, "XDG_MUSIC_DIR", "Music"},           {f_Place::Movies, "XDG_VIDEOS_DIR", "Movies"},
-  };
-  const std::string home = homeFolder();
-  for (const Row& row : kPlaces) {
-    if (row.place != place) continue;
-    std::string folder = xdgUserDirectory(row.key);
-    if (folder.empty()) folder = home + "/" + row.name;
-    return folder.back() == '/' ? folder : folder + "/";
-  }
-  return home.back() == '/' ? home : home + "/";
-}
 
 
 namespace {
@@ -111,7 +54,7 @@ struct Geometry {
 
 Int dialogWidth(Int width) { return width == 40 || width == 60 || width == 80 ? width : 60; }
 
-Geometry geometryOf(uint8_t window) { return {t_WindowPos(window, 6) / 2, f_SelWidth}; }
+Geometry geometryOf(uint8_t window) { return {t_WindowPos(window, t_PosTextWidth) / 2, f_SelWidth}; }
 
 // Takes the dialog's place in the window: its width, frame lines and rows.
 Geometry placeDialog(uint8_t window, Int top, Int rows, Int width) {
@@ -119,7 +62,7 @@ Geometry placeDialog(uint8_t window, Int top, Int rows, Int width) {
   const Geometry g = geometryOf(window);
   f_SelLeft = g.left() + 1;
   f_SelTop = top;
-  f_SelBottom = std::min(top + rows + 3, t_WindowPos(window, 7));
+  f_SelBottom = std::min(top + rows + 3, t_WindowPos(window, t_PosTextHeight));
   f_SelRows = f_SelBottom - f_SelTop - 3;
   return g;
 }
@@ -334,113 +277,156 @@ Int f_CatFind(const std::string& name) {
   return -1;
 }
 
-Int f_SelectKey(uint8_t window, Int key) {
+namespace {
+
+// The list's keys. Each action answers what f_SelectKey answers: 0 when the
+// key was handled, 13 or 27 when it ends the dialog.
+void showFromTop(uint8_t window) { f_SelectDrawLines(window); }
+
+Int toFirst(uint8_t window, Int) {
+  if (f_SelIndex > 0) {
+    f_SelIndex = 0;
+    f_SelFirst = 0;
+    showFromTop(window);
+  }
+  return 0;
+}
+
+Int toLast(uint8_t window, Int) {
   const Int last = lastIndex();
-  const auto redraw = [window] { f_SelectDrawLines(window); };
-  const auto toLast = [&] {
-    if (f_SelIndex >= last) return;
+  if (f_SelIndex < last) {
     f_SelIndex = last;
     f_SelFirst = std::max<Int>(0, last - f_SelRows + 1);
-    redraw();
-  };
-  // Keys that change to a standard folder.
-  struct Place {
-    Int key;
-    f_Place place;
-  };
-  static constexpr Place kPlaces[] = {{4, f_Place::Desktop},  {6, f_Place::Documents}, {12, f_Place::Downloads},
-                                      {16, f_Place::Pictures}, {19, f_Place::Music},     {22, f_Place::Movies},
-                                      {127, f_Place::Home}};
-  for (const Place& p : kPlaces) {
-    if (p.key != key) continue;
-    changeDirectory(window, f_StandardDirectory(p.place));
+    showFromTop(window);
+  }
+  return 0;
+}
+
+Int pageDown(uint8_t window, Int) {
+  const Int last = lastIndex();
+  if (f_SelIndex < last) {
+    f_SelFirst += f_SelRows;
+    f_SelIndex = std::min(last, f_SelIndex + f_SelRows);
+    if (f_SelFirst + f_SelRows > last) f_SelFirst = std::max<Int>(0, last - f_SelRows + 1);
+    showFromTop(window);
+  }
+  return 0;
+}
+
+Int pageUp(uint8_t window, Int) {
+  if (f_SelIndex > 0) {
+    f_SelFirst = std::max<Int>(0, f_SelFirst - f_SelRows);
+    f_SelIndex = std::max<Int>(0, f_SelIndex - f_SelRows);
+    showFromTop(window);
+  }
+  return 0;
+}
+
+Int lineDown(uint8_t window, Int) {
+  if (f_SelIndex < lastIndex()) {
+    ++f_SelIndex;
+    if (f_SelIndex >= f_SelFirst + f_SelRows) ++f_SelFirst;
+    showFromTop(window);
+  }
+  return 0;
+}
+
+Int lineUp(uint8_t window, Int) {
+  if (f_SelIndex > 0) {
+    --f_SelIndex;
+    if (f_SelIndex < f_SelFirst) f_SelFirst = f_SelIndex;
+    showFromTop(window);
+  }
+  return 0;
+}
+
+// Return chooses a file (a folder too where folders may be chosen) or opens
+// a folder; Right only opens a folder.
+Int chooseOrOpen(uint8_t window, Int key) {
+  const f_CatItem* item = entryAt(f_SelIndex);
+  if (f_CatCount == 0 || !item) return 0;
+  if (!isDirectory(*item)) return key == t_KeyReturn ? t_KeyReturn : 0;
+  if (key == t_KeyReturn && f_SelDirsOK) return t_KeyReturn;
+  changeDirectory(window, f_CatPath + item->Name + "/");
+  return 0;
+}
+
+Int toParent(uint8_t window, Int) {
+  if (u_Length(f_CatPath) >= 2) changeDirectory(window, parentOf(f_CatPath));
+  return 0;
+}
+
+Int cancel(uint8_t, Int) {
+  f_SelIndex = -1;
+  return t_KeyEscape;
+}
+
+template <f_Place place>
+Int toPlace(uint8_t window, Int) {
+  changeDirectory(window, f_StandardDirectory(place));
+  return 0;
+}
+Int toProgramFolder(uint8_t window, Int) {
+  changeDirectory(window, f_ProgramDirectory());
+  return 0;
+}
+Int toDefaultFolder(uint8_t window, Int) {
+  changeDirectory(window, f_DefaultPath);
+  return 0;
+}
+Int toVolumes(uint8_t window, Int) {
+  changeDirectory(window, f_VolumesPath(), true);
+  return 0;
+}
+
+struct SelectRow {
+  Int key;
+  Int (*run)(uint8_t window, Int key);
+};
+constexpr SelectRow kSelectKeys[] = {
+    {t_KeyCtrlA, toProgramFolder},
+    {t_KeyHome, toFirst},
+    {t_KeyPageDown, pageDown},
+    {t_KeyCtrlD, toPlace<f_Place::Desktop>},
+    {t_KeyEnd, toLast},
+    {t_KeyCtrlF, toPlace<f_Place::Documents>},
+    {t_KeyLeft, toParent},
+    {t_KeyTab, toVolumes},
+    {t_KeyDown, lineDown},
+    {t_KeyUp, lineUp},
+    {t_KeyCtrlL, toPlace<f_Place::Downloads>},
+    {t_KeyReturn, chooseOrOpen},
+    {t_KeyCtrlN, toDefaultFolder},
+    {t_KeyCtrlP, toPlace<f_Place::Pictures>},
+    {t_KeyPageUp, pageUp},
+    {t_KeyCtrlS, toPlace<f_Place::Music>},
+    {t_KeyRight, chooseOrOpen},
+    {t_KeyCtrlV, toPlace<f_Place::Movies>},
+    {t_KeyEscape, cancel},
+    {t_KeyDelete, toPlace<f_Place::Home>},
+};
+
+// A letter selects the first entry whose name begins with it or a later
+// letter, or the last entry.
+Int toLetter(uint8_t window, Int key) {
+  const Int letter = u_LowerAsc(key);
+  for (Int i = 0; f_CatCount > 0 && i < static_cast<Int>(f_Catalog.size()); ++i) {
+    if (u_LowerAsc(u_Asc(f_Catalog[static_cast<size_t>(i)].Name)) < letter) continue;
+    f_SelIndex = i;
+    f_SelFirst = f_CatCount - i < f_SelRows ? std::max<Int>(0, f_CatCount - f_SelRows) : i;
+    showFromTop(window);
     return 0;
   }
-  if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) {
-    const Int letter = u_LowerAsc(key);
-    Int found = -1;
-    for (Int i = 0; f_CatCount > 0 && i < static_cast<Int>(f_Catalog.size()); ++i) {
-      if (u_LowerAsc(u_Asc(f_Catalog[static_cast<size_t>(i)].Name)) >= letter) {
-        found = i;
-        break;
-      }
-    }
-    if (found < 0) {
-      toLast();
-      return 0;
-    }
-    f_SelIndex = found;
-    f_SelFirst = f_CatCount - found < f_SelRows ? std::max<Int>(0, f_CatCount - f_SelRows) : found;
-    redraw();
-    return 0;
-  }
-  switch (key) {
-    case 1:
-      changeDirectory(window, f_ProgramDirectory());
-      return 0;
-    case 2:
-      if (f_SelIndex > 0) {
-        f_SelIndex = 0;
-        f_SelFirst = 0;
-        redraw();
-      }
-      return 0;
-    case 3:
-      if (f_SelIndex < last) {
-        f_SelFirst += f_SelRows;
-        f_SelIndex = std::min(last, f_SelIndex + f_SelRows);
-        if (f_SelFirst + f_SelRows > last) f_SelFirst = std::max<Int>(0, last - f_SelRows + 1);
-        redraw();
-      }
-      return 0;
-    case 5:
-      toLast();
-      return 0;
-    case 8:
-      if (u_Length(f_CatPath) >= 2) changeDirectory(window, parentOf(f_CatPath));
-      return 0;
-    case 9:
-      changeDirectory(window, f_VolumesPath(), true);
-      return 0;
-    case 10:
-      if (f_SelIndex < last) {
-        ++f_SelIndex;
-        if (f_SelIndex >= f_SelFirst + f_SelRows) ++f_SelFirst;
-        redraw();
-      }
-      return 0;
-    case 11:
-      if (f_SelIndex > 0) {
-        --f_SelIndex;
-        if (f_SelIndex < f_SelFirst) f_SelFirst = f_SelIndex;
-        redraw();
-      }
-      return 0;
-    case 13:
-    case 21: {
-      const f_CatItem* item = entryAt(f_SelIndex);
-      if (f_CatCount == 0 || !item) return 0;
-      if (!isDirectory(*item)) return key == 13 ? 13 : 0;
-      if (key == 13 && f_SelDirsOK) return 13;
-      changeDirectory(window, f_CatPath + item->Name + "/");
-      return 0;
-    }
-    case 14:
-      changeDirectory(window, f_DefaultPath);
-      return 0;
-    case 18:
-      if (f_SelIndex > 0) {
-        f_SelFirst = std::max<Int>(0, f_SelFirst - f_SelRows);
-        f_SelIndex = std::max<Int>(0, f_SelIndex - f_SelRows);
-        redraw();
-      }
-      return 0;
-    case 27:
-      f_SelIndex = -1;
-      return 27;
-    default:
-      return key;
-  }
+  return toLast(window, key);
+}
+
+}  // namespace
+
+Int f_SelectKey(uint8_t window, Int key) {
+  if ((key >= 'A' && key <= 'Z') || (key >= 'a' && key <= 'z')) return toLetter(window, key);
+  for (const SelectRow& row : kSelectKeys)
+    if (row.key == key) return row.run(window, key);
+  return key;
 }
 
 void f_SelectMouse(uint8_t window, Int top) {
@@ -467,6 +453,10 @@ void f_SelectMouse(uint8_t window, Int top) {
   f_SelectDrawLines(window);
 }
 
+void f_SelectorSkipped() {
+  if (f_SelectorScript) f_SelectorScript();
+}
+
 std::string f_SelectLoad(uint8_t window, const std::string& directory, const std::string& title,
                          const std::string& filter, Int top, Int rows, Int width, Int flags) {
   if (f_SelectorScript) return f_SelectorScript();
@@ -489,7 +479,7 @@ std::string f_SelectLoad(uint8_t window, const std::string& directory, const std
   if (flags & f_SelectDrawOnly) return "";
   for (;;) {
     const Int result = f_SelectKey(window, nextKey(window, true));
-    if (result == 13 || result == 27) break;
+    if (result == t_KeyReturn || result == t_KeyEscape) break;
   }
   clearDialog(window);
   const f_CatItem* item = entryAt(f_SelIndex);
@@ -505,7 +495,7 @@ std::string f_SelectSave(uint8_t window, const std::string& directory, const std
   f_SelWidth = dialogWidth(width);
   drawNameBox(window, top + rows, label, name);
   f_SelectLoad(window, start, title, "", top, rows - 3, width, f_SelectDrawOnly);
-  f_SelBottom = std::min(top + rows + 2, t_WindowPos(window, 7));
+  f_SelBottom = std::min(top + rows + 2, t_WindowPos(window, t_PosTextHeight));
   if (drawOnly) return "";
   for (;;) {
     t_FullArea(window);
@@ -517,7 +507,7 @@ std::string f_SelectSave(uint8_t window, const std::string& directory, const std
     t_InputEdit(window, 0);
     t_CursorOff(window);
     const Int result = f_SelectSaveKey(window, key);
-    if (result == 13 || result == 27) break;
+    if (result == t_KeyReturn || result == t_KeyEscape) break;
   }
   clearDialog(window);
   const std::string typed = t_InputGetString(window);
@@ -528,20 +518,20 @@ Int f_SelectSaveKey(uint8_t window, Int key) {
   const bool option = t_LastKeyEvent.OptionPressed;
   Int result = key;
   t_FullArea(window);
-  if (key == 27) {
+  if (key == t_KeyEscape) {
     t_InputSetString(window, "");
-  } else if (key == 13) {
+  } else if (key == t_KeyReturn) {
     // ends the dialog with the field as it is
-  } else if (key == 7 && option) {
+  } else if (key == t_KeyForwardDelete && option) {
     // The old text is blanked first: the new name may be shorter.
     t_InputEdit(window, 26);
     t_InputSetString(window, u_Left(f_SelectedName(), t_InputGetMaxCharacters(window)));
     setFieldCursor(window, u_Length(t_InputGetString(window)));
-  } else if ((key < 32 || key == 127) && option && key != 7) {
+  } else if ((key < 32 || key == t_KeyDelete) && option && key != t_KeyForwardDelete) {
     listArea(window);
     result = f_SelectKey(window, key);
     t_FullArea(window);
-    if (result != 0 && result != 13) t_InputEdit(window, result);
+    if (result != 0 && result != t_KeyReturn) t_InputEdit(window, result);
   } else {
     t_InputEdit(window, key);
   }

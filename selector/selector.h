@@ -25,6 +25,10 @@ extern std::string f_DefaultPath;
 // (batch mode): when set, f_SelectLoad and f_SelectSave draw nothing and
 // answer what it gives, a path or "" for Cancel.
 extern std::function<std::string()> f_SelectorScript;
+// A command that would have asked a selector was refused before it: where
+// the answers are scripted, the one meant for it is taken and dropped, so
+// that every later answer still goes to its own command.
+void f_SelectorSkipped();
 
 // Flags of f_SelectLoad.
 constexpr Int f_SelectDirectories = 1;    // Return on a directory chooses it
@@ -37,7 +41,8 @@ std::string f_SelectLoad(uint8_t window, const std::string& directory, const std
 std::string f_SelectSave(uint8_t window, const std::string& directory, const std::string& title,
                          const std::string& label, const std::string& name, Int top, Int rows, Int width,
                          bool drawOnly);
-// One key of the list: 13 or 27 end the dialog, 0 handled, else the key.
+// One key of the list: Return or Escape (13, 27) end the dialog, 0 handled,
+// else the key.
 Int f_SelectKey(uint8_t window, Int key);
 // One key of the save dialog's name field (Option passes list keys on).
 Int f_SelectSaveKey(uint8_t window, Int key);
@@ -50,11 +55,6 @@ std::string f_SelectedName();
 Int f_CatFind(const std::string& name);
 // A frame with a title bar, its inside cleared and made the text area.
 void t_Dialog(uint8_t window, const std::string& title, Int left, Int top, Int right, Int bottom);
-
-// The standard folders of the user, each ending with "/": from the XDG user
-// directories, else $HOME/<name>.
-enum class f_Place { Home, Desktop, Documents, Downloads, Pictures, Music, Movies };
-std::string f_StandardDirectory(f_Place place);
 
 // The platform's panels (the menu actions' open and save): the chosen path,
 // or "" when cancelled.

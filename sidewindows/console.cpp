@@ -7,7 +7,7 @@ std::mutex t_ConsoleLock;
 Bytes t_ConsoleBuffer;
 
 bool t_ClearConsole() {
-  t_PlatformRef view = t_TextViewOf(10);
+  t_PlatformRef view = t_TextViewOf(t_ConsoleWindow);
   if (!view) return false;
   {
     std::lock_guard<std::mutex> hold(t_ConsoleLock);

@@ -72,7 +72,7 @@ t_BackgroundLoop& updateLoop() {
 
 // The printer's text view, or its "nil" line for the operation.
 t_PlatformRef printerView(const char* operation) {
-  t_PlatformRef view = t_TextViewOf(9);
+  t_PlatformRef view = t_TextViewOf(t_PrinterWindow);
   if (!view) u_Diag(std::string(operation) + kMissing);
   return view;
 }
@@ -94,7 +94,7 @@ void runProcess(const std::function<void()>& started) {
 
 void p_SetRuler(const std::string& text) {
   if (!printerView("p_SetRuler")) return;
-  platform_Current().setRulerText(9, text);
+  platform_Current().setRulerText(t_PrinterWindow, text);
 }
 
 void p_SetPrinter(const std::string& text) {
@@ -124,7 +124,7 @@ bool p_ClearPrinter() {
     shownAsUtf8 = true;
     generation.fetch_add(1);
   }
-  t_PlatformRef view = t_TextViewOf(9);
+  t_PlatformRef view = t_TextViewOf(t_PrinterWindow);
   if (!view) return false;
   Platform& platform = platform_Current();
   platform.runOnUi([&] {

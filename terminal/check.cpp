@@ -7,7 +7,7 @@
 bool t_UsableForText(const t_Window& w) { return w.Initialized && w.TextMemoryStart >= 0; }
 
 t_Window* t_Check(const char* name, uint8_t window, t_Need need) {
-  if (window >= 8) {
+  if (!t_IsGraphicWindow(window)) {
     u_Diag(std::string(name) + ": Window is not a graphic window.");
     return nullptr;
   }

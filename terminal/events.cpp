@@ -4,6 +4,7 @@
 #include <condition_variable>
 
 #include "memory/mmu.h"
+#include "terminal/glyph.h"
 #include "platform/platform.h"
 #include "util/clock.h"
 #include "util/diag.h"
@@ -43,6 +44,10 @@ void t_SignalEvent() {
 }
 
 bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis) {
+  // Whoever waits here waits for the user, who must see everything drawn so
+  // far: pixels held back while output went by are drawn first, and drawing
+  // them wakes the refresh, which shows them.
+  t_DrawAllHeldPixels();
   std::unique_lock<std::mutex> hold(eventLock);
   ++eventWaiters;
   const bool answer = eventWake.wait_for(hold, std::chrono::milliseconds(timeoutMillis), ready);
@@ -57,7 +62,7 @@ Int t_EventWaiters() {
 
 void t_PostFileEvent(const std::string& path, Int index) {
   t_Event event;
-  event.Kind = 4;
+  event.Kind = t_KindFile;
   event.Index = index;
   event.Description = path;
   event.Value = u_FileExists(path);

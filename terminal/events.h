@@ -10,8 +10,44 @@
 
 #include "util/types.h"
 
+// What an event is: t_Event's Kind (key, mouse, file), t_MenuEvent's (menu).
+inline constexpr Int t_KindKey = 1;
+inline constexpr Int t_KindMouse = 2;
+inline constexpr Int t_KindMenu = 3;
+inline constexpr Int t_KindFile = 4;
+
+// The Value of a key event for the keys the program acts on by number. The
+// platform maps its special keys to these; a control key is its ASCII code,
+// so some share a value (Page Down is Ctrl-C, Left is Ctrl-H).
+inline constexpr Int t_KeyCtrlA = 1;
+inline constexpr Int t_KeyHome = 2;
+inline constexpr Int t_KeyCtrlC = 3;
+inline constexpr Int t_KeyPageDown = 3;
+inline constexpr Int t_KeyCtrlD = 4;
+inline constexpr Int t_KeyEnd = 5;
+inline constexpr Int t_KeyCtrlF = 6;
+inline constexpr Int t_KeyForwardDelete = 7;
+inline constexpr Int t_KeyLeft = 8;
+inline constexpr Int t_KeyTab = 9;
+inline constexpr Int t_KeyDown = 10;
+inline constexpr Int t_KeyUp = 11;
+inline constexpr Int t_KeyCtrlL = 12;
+inline constexpr Int t_KeyReturn = 13;
+inline constexpr Int t_KeyCtrlN = 14;
+inline constexpr Int t_KeyCtrlP = 16;
+inline constexpr Int t_KeyPageUp = 18;
+inline constexpr Int t_KeyCtrlS = 19;
+inline constexpr Int t_KeyRight = 21;
+inline constexpr Int t_KeyCtrlU = 21;
+inline constexpr Int t_KeyCtrlV = 22;
+inline constexpr Int t_KeyCtrlX = 24;
+inline constexpr Int t_KeyEscape = 27;
+inline constexpr Int t_KeyDelete = 127;  // the backspace key
+inline constexpr Int t_KeyF1 = 129;
+inline constexpr Int t_KeyHelp = 195;
+
 struct t_Event {
-  Int Kind = 0;  // 1 key, 2 mouse, 4 file
+  Int Kind = 0;  // t_KindKey, t_KindMouse or t_KindFile
   Int Index = 0;
   std::string Description;
   Int Value = 0;
@@ -38,7 +74,9 @@ struct t_Event {
 // Wakes every thread in t_WaitForEvent; each queue calls it after an append.
 void t_SignalEvent();
 // Blocks until ready() is true or timeoutMillis pass, without polling: ready
-// is asked again after every t_SignalEvent. Answers ready().
+// is asked again after every t_SignalEvent. Answers ready(). Only the thread
+// that draws (the program thread) waits here: held-back pixels of every
+// window are drawn before the wait begins.
 bool t_WaitForEvent(const std::function<bool()>& ready, Int timeoutMillis);
 // How many threads are inside t_WaitForEvent. Asked under the lock a waiter
 // gives up while it sleeps, so whoever sees a waiter also sees everything
@@ -123,7 +161,7 @@ class t_Queue {
 };
 
 struct t_MenuEvent {
-  Int Kind = 0;  // 3
+  Int Kind = 0;  // t_KindMenu
   std::string MenuTitle;
   std::string ItemTitle;
   std::string ItemKeyChar;

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "files/file_access.h"
-#include "files/resources.h"
+#include "files/places.h"
 #include "terminal/check.h"
 #include "terminal/glyph.h"
 #include "util/diag.h"

@@ -218,7 +218,7 @@ bool cellsMakeThePicture(const t_Window& w) {
 }  // namespace
 
 bool t_HoldPixels(uint8_t window) {
-  if (window >= 8 || !t_MemoryInitDone.load()) return false;
+  if (!t_IsGraphicWindow(window) || !t_MemoryInitDone.load()) return false;
   HeldPixels& h = held[window];
   if (h.on.load()) return true;
   const t_Window& w = t_Windows[window];
@@ -228,7 +228,7 @@ bool t_HoldPixels(uint8_t window) {
   return true;
 }
 
-bool t_PixelsHeld(uint8_t window) { return window < 8 && held[window].on.load(); }
+bool t_PixelsHeld(uint8_t window) { return t_IsGraphicWindow(window) && held[window].on.load(); }
 
 void t_DrawHeldPixels(uint8_t window) {
   if (!t_PixelsHeld(window)) return;
@@ -251,19 +251,19 @@ void t_DrawHeldPixels(uint8_t window) {
 
 void t_ReleasePixels(uint8_t window) {
   t_DrawHeldPixels(window);
-  if (window < 8) held[window].on = false;
+  if (t_IsGraphicWindow(window)) held[window].on = false;
 }
 
 void t_DrawAllHeldPixels() {
-  for (uint8_t n = 0; n < 8; ++n) t_DrawHeldPixels(n);
+  for (uint8_t n = 0; n < t_GraphicWindows; ++n) t_DrawHeldPixels(n);
 }
 
 void t_WantPicture(uint8_t window) {
-  if (window < 8) held[window].pictureWanted = true;
+  if (t_IsGraphicWindow(window)) held[window].pictureWanted = true;
 }
 
 void t_ServePictureWish(uint8_t window) {
-  if (window < 8 && held[window].pictureWanted.load(std::memory_order_relaxed)) t_DrawHeldPixels(window);
+  if (t_IsGraphicWindow(window) && held[window].pictureWanted.load(std::memory_order_relaxed)) t_DrawHeldPixels(window);
 }
 
 void t_HeldLinesChanged(uint8_t window, Int first, Int last) {
@@ -300,7 +300,7 @@ void t_WriteToStandardOutput(uint8_t code) {
 }
 
 void t_PrintSymbol(uint8_t window, uint8_t code, uint8_t color, Int column, Int line) {
-  if (window >= 8) {
+  if (!t_IsGraphicWindow(window)) {
     u_Diag(std::string(kName) + ": Window is not a graphic window.");
     return;
   }

@@ -24,7 +24,7 @@ inline uint32_t load(const uint8_t* from) {
 }
 
 t_Window* graphicRecord(uint8_t window) {
-  if (!t_MemoryInitDone.load() || window >= 8) return nullptr;
+  if (!t_MemoryInitDone.load() || !t_IsGraphicWindow(window)) return nullptr;
   return &t_Windows[window];
 }
 
@@ -97,7 +97,7 @@ std::optional<t_Image> t_WindowPicture(uint8_t window) {
 
 void t_WindowUpdate(uint8_t window, bool later) {
   if (!t_MemoryInitDone.load()) return;
-  if (window >= 8) {
+  if (!t_IsGraphicWindow(window)) {
     u_Diag("t_WindowUpdate: Window is not a graphic window.");
     return;
   }
@@ -117,17 +117,17 @@ void t_WindowUpdate(uint8_t window, bool later) {
 }
 
 Int t_WindowNumberOf(t_PlatformRef platformWindow) {
-  if (!platformWindow) return 255;
+  if (!platformWindow) return t_NoWindow;
   Platform& platform = platform_Current();
-  Int number = 255;
+  Int number = t_NoWindow;
   platform.runOnUi([&] {
-    for (int n : {9, 10, 8, 11, 12}) {
+    for (int n : {t_PrinterWindow, t_ConsoleWindow, t_PasteboardWindow, t_PreferencesWindow, t_MainWindow}) {
       if (platform.windowOf(n) == platformWindow) {
         number = n;
         return;
       }
     }
-    for (Int n = 0; n < 8; ++n) {
+    for (Int n = 0; n < t_GraphicWindows; ++n) {
       if (t_WindowOf(n) == platformWindow) {
         number = n;
         return;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <thread>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "platform/platform.h"
 #include "terminal/font.h"
 #include "terminal/glyph.h"
@@ -60,7 +60,7 @@ void freeBlocks(const std::string& prefix, t_Window& window) {
            ".");
     total += textSize;
   }
-  for (int k = 0; k < 8; ++k) {
+  for (int k = 0; k < t_GraphicWindows; ++k) {
     t_Window& other = t_Windows[static_cast<size_t>(k)];
     if (!other.Initialized || other.MemoryStart >= gEnd) continue;
     moveBlockUp(prefix, "graphic", k, other.MemoryStart, other.MemoryEnd, total);
@@ -137,7 +137,7 @@ void t_InitWindow(uint8_t window, Int bitDepth, Int columns, Int lines, Int bord
 
 void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int height, Int borderWidth,
                   Int borderHeight, const t_Font& font, bool titleVisible) {
-  if (window >= 8) {
+  if (!t_IsGraphicWindow(window)) {
     u_Diag("t_InitWindow: Window is not a graphic window.");
     return;
   }
@@ -145,7 +145,7 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
   const std::string prefix = "t_InitWindow: GraphicWindow #" + std::to_string(window);
   u_Diag(prefix + " Start.");
   t_WaitForTerminal();
-  if (t_DefaultWindow.load() == 255) t_DefaultWindow = window;
+  if (t_DefaultWindow.load() == t_NoWindow) t_DefaultWindow = window;
   if (!t_AutoUpdateRunning.load()) t_StartWindowAutoUpdate();
   t_Window& w = t_Windows[window];
   if (w.Initialized) freeBlocks(prefix, w);
@@ -182,8 +182,8 @@ void t_InitWindow(uint8_t window, Int bitDepth, bool autoUpdate, Int width, Int 
     t_WindowTitleVisible(window, false);
     u_Diag(prefix + " title will be invisible.");
   }
-  if (borderWidth < 0) borderWidth = t_WindowPos(window, 15) - width;
-  if (borderHeight < 0) borderHeight = t_WindowPos(window, 16) - height;
+  if (borderWidth < 0) borderWidth = t_WindowPos(window, t_PosScreenWidth) - width;
+  if (borderHeight < 0) borderHeight = t_WindowPos(window, t_PosScreenHeight) - height;
 
   Int columns = -1, lines = -1, textSize = 0;
   if (!font.Data.empty()) {

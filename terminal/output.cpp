@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr Int kCtrlC = 3;
-constexpr Int kCtrlS = 19;
 constexpr Int kEscapeMode = 99;
 constexpr Int kQuestionMark = 63;
 constexpr Int kPauseLookMillis = 1000;  // a guard: every key or menu event wakes a pause
@@ -230,7 +228,7 @@ void printTab(t_Window& w, uint8_t n, Int column, uint8_t fill) {
   for (Int i = 0; i < count; ++i) printCode(w, n, fill);
 }
 
-void pauseCheck() { t_CheckPause(kCtrlS, true); }
+void pauseCheck() { t_CheckPause(t_KeyCtrlS, true); }
 
 // One character of t_Print: a control character in modes below 3, else a glyph.
 void printOne(t_Window& w, uint8_t n, Int code) {
@@ -301,8 +299,8 @@ bool t_PrintSmart(uint8_t window, const Bytes& bytes) {
   const HeldForPrinting held(window, scrollsAway(*w, bytes));
   for (const uint8_t b : bytes) {
     if (t_KeyAvailable.load()) {  // nothing to look at while no key waits
-      if (newestKeyIs(kCtrlC)) return false;
-      if (const t_Pause pause = t_CheckPause(kCtrlS, true); pause.Paused && pause.Key == kCtrlC) return false;
+      if (newestKeyIs(t_KeyCtrlC)) return false;
+      if (const t_Pause pause = t_CheckPause(t_KeyCtrlS, true); pause.Paused && pause.Key == t_KeyCtrlC) return false;
     }
     if (b < 32 && w->TextDisplayMode < 3) {
       if (t_Is(b, t_Control::NewLine)) t_ServePictureWish(window);
@@ -329,7 +327,7 @@ void t_PrintTab(uint8_t window, Int column, uint8_t fill) {
 }
 
 void t_PrintControl(uint8_t window, uint8_t code) {
-  if (window >= 8) {
+  if (!t_IsGraphicWindow(window)) {
     u_Diag("t_PrintControl: Window is not a graphic window.");
     return;
   }
@@ -357,7 +355,6 @@ t_Pause t_CheckPause(Int key, bool wait) {
   const size_t menus = t_MenuQueue.size();
   t_KeyQueue.clear();
   if (!wait) return {true, 0};
-  t_DrawAllHeldPixels();  // a paused screen shows where the printing stands
   while (!t_WaitForEvent([&] { return t_KeyQueue.size() != 0 || t_MenuQueue.size() != menus; }, kPauseLookMillis)) {
   }
   if (t_KeyQueue.takeOldest(t_LastKeyEvent)) return {true, t_LastKeyEvent.Value};

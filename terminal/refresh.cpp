@@ -33,7 +33,7 @@ bool changedSincePicture(uint8_t n) { return !everPictured[n] || t_PixelChanges(
 
 // Some window would need a picture once its time comes.
 bool picturesPending() {
-  for (uint8_t n = 0; n < 8; ++n) {
+  for (uint8_t n = 0; n < t_GraphicWindows; ++n) {
     const t_Window& w = t_Windows[n];
     if (w.Initialized && w.AutoUpdate && changedSincePicture(n)) return true;
   }
@@ -67,7 +67,7 @@ void runProcess(const std::function<void()>& announced) {
 Int t_WindowAutoUpdatePass() {
   Platform& platform = platform_Current();
   Int served = 0;
-  for (uint8_t n = 0; n < 8; ++n) {
+  for (uint8_t n = 0; n < t_GraphicWindows; ++n) {
     t_Window& w = t_Windows[n];
     // VerticalBlank false means the previous picture is still being made.
     if (!w.Initialized || !w.AutoUpdate || !w.VerticalBlank || !changedSincePicture(n)) continue;
@@ -76,6 +76,11 @@ Int t_WindowAutoUpdatePass() {
     if (u_AbsoluteMillis() - w.UpdateStarted < interval) continue;
     t_PlatformRef view = nullptr;
     platform.runOnUi([&] { view = t_ViewOf(n); });
+    if (!view && platform.closing()) {
+      // The views go as the application quits: the refresh ends with them, quietly.
+      t_AutoUpdateRunning = false;
+      return served;
+    }
     if (!view) {
       // Reported once for each change rather than on every pass.
       pictured[n] = t_PixelChanges(n);

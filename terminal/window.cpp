@@ -19,7 +19,7 @@
 std::array<t_Window, 8>& t_Windows = *new std::array<t_Window, 8>;
 std::atomic<bool> t_MemoryInitStarted{false};
 std::atomic<bool> t_MemoryInitDone{false};
-std::atomic<uint8_t> t_DefaultWindow{255};
+std::atomic<uint8_t> t_DefaultWindow{t_NoWindow};
 std::atomic<bool> t_AutoUpdateRunning{false};
 std::atomic<Int> t_HighMemory{0xFFFFFF};
 std::atomic<Int> t_TitleBarHeight{0};
@@ -106,13 +106,13 @@ void t_FreshVideoMemory(Int offset, Int size) {
 }
 
 void t_PixelsChanged(uint8_t window) {
-  if (window >= 8) return;
+  if (!t_IsGraphicWindow(window)) return;
   pixelChanges[window].fetch_add(1);
   wakeWaitingRefresh();
 }
 
 uint64_t t_PixelChanges(uint8_t window) {
-  return window < 8 ? pixelChanges[window].load() + mmu_TerminalWrites() : 0;
+  return t_IsGraphicWindow(window) ? pixelChanges[window].load() + mmu_TerminalWrites() : 0;
 }
 
 uint64_t t_AllPixelChanges() {

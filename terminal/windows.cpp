@@ -15,7 +15,7 @@
 
 namespace {
 
-bool graphic(Int n) { return n >= 0 && n < 8; }
+bool graphic(Int n) { return t_IsGraphicWindow(n); }
 
 t_Window& recordOf(Int n) { return t_Windows[static_cast<size_t>(n)]; }
 
@@ -31,7 +31,7 @@ Int truncated(double v) { return static_cast<Int>(std::trunc(v)); }
 }  // namespace
 
 t_PlatformRef t_WindowOf(Int n) {
-  if (n < 0 || n > 12) return nullptr;
+  if (n < 0 || n >= t_WindowCount) return nullptr;
   if (graphic(n)) return platform_Current().windowOfView(t_ViewOf(n));
   return platform_Current().windowOf(static_cast<int>(n));
 }
@@ -57,7 +57,7 @@ Int t_WindowPos(Int n, Int selector) {
       width = static_cast<double>(w.Width) + 2 * borderW;
       height = static_cast<double>(w.Height) + 2 * borderH + title;
     }
-    if (selector <= 7) {
+    if (selector <= t_PosTextHeight) {
       if (graphic(n)) {
         if (!fromRecord) return;
         const t_Window& w = recordOf(n);
@@ -72,19 +72,19 @@ Int t_WindowPos(Int n, Int selector) {
       return;
     }
     switch (selector) {
-      case 8: answer = truncated(width - 2 * borderW); break;
-      case 9: answer = truncated(height - title - 2 * borderH); break;
-      case 10: answer = truncated(width); break;
-      case 11: answer = truncated(height - title); break;
-      case 12: answer = truncated(height); break;
-      case 13: answer = truncated(frame.X); break;
-      case 14: answer = truncated(screen.Height - frame.Y - height); break;
-      case 15: answer = truncated(screen.Width); break;
-      case 16: answer = truncated(screen.Height); break;
-      case 17: answer = truncated(title); break;
-      case 18: answer = graphic(n) ? truncated(borderW) : 0; break;
-      case 19: answer = graphic(n) ? truncated(borderH) : 0; break;
-      case 20: answer = truncated(frame.Y); break;
+      case t_PosImageWidth: answer = truncated(width - 2 * borderW); break;
+      case t_PosImageHeight: answer = truncated(height - title - 2 * borderH); break;
+      case t_PosFrameWidth: answer = truncated(width); break;
+      case t_PosHeightBelowTitle: answer = truncated(height - title); break;
+      case t_PosFrameHeight: answer = truncated(height); break;
+      case t_PosFrameX: answer = truncated(frame.X); break;
+      case t_PosFromScreenTop: answer = truncated(screen.Height - frame.Y - height); break;
+      case t_PosScreenWidth: answer = truncated(screen.Width); break;
+      case t_PosScreenHeight: answer = truncated(screen.Height); break;
+      case t_PosTitleHeight: answer = truncated(title); break;
+      case t_PosBorderWidth: answer = graphic(n) ? truncated(borderW) : 0; break;
+      case t_PosBorderHeight: answer = graphic(n) ? truncated(borderH) : 0; break;
+      case t_PosFrameY: answer = truncated(frame.Y); break;
       default: answer = 0;
     }
   });
@@ -94,10 +94,10 @@ Int t_WindowPos(Int n, Int selector) {
 void t_WindowSize(Int n, Int x, Int y, Int width, Int height) {
   t_PlatformRef window = existing("t_WindowSize", n);
   if (!window) return;
-  if (x == -1) x = t_WindowPos(n, 13);
-  if (y == -1) y = t_WindowPos(n, 20);
-  if (width == -1) width = t_WindowPos(n, 8);
-  if (height == -1) height = t_WindowPos(n, 9);
+  if (x == -1) x = t_WindowPos(n, t_PosFrameX);
+  if (y == -1) y = t_WindowPos(n, t_PosFrameY);
+  if (width == -1) width = t_WindowPos(n, t_PosImageWidth);
+  if (height == -1) height = t_WindowPos(n, t_PosImageHeight);
   if (graphic(n)) {
     if (!t_MemoryInitDone.load() || !recordOf(n).Initialized) {
       u_Diag("t_WindowSize: Window #" + std::to_string(n) + " not initialized.");
@@ -138,14 +138,14 @@ void t_WindowVisible(Int n, bool visible) {
   t_PlatformRef window = existing("t_WindowVisible", n);
   if (!window) return;
   Platform& platform = platform_Current();
-  if (n >= 8 && n <= 10) {
+  if (t_HasTextView(n)) {
     static constexpr const char* kMissing[3] = {
         "t_WindowVisible: Pasteboard window is nil, resource undefined.",
         "t_WindowVisible: Virtual printer window is nil, resource undefined.",
         "t_WindowVisible: System console window is nil, resource undefined."};
     t_PlatformRef textView = t_TextViewOf(n);
     if (!textView) {
-      u_Diag(kMissing[n - 8]);
+      u_Diag(kMissing[n - t_PasteboardWindow]);
       u_Beep();
       return;
     }
@@ -154,7 +154,7 @@ void t_WindowVisible(Int n, bool visible) {
         platform.setVisible(window, false);
         return;
       }
-      if (n == 8) platform.setText(textView, platform.pasteboardText());
+      if (n == t_PasteboardWindow) platform.setText(textView, platform.pasteboardText());
       platform.setVisible(window, true);
       platform.textNeedsDisplay(textView);
     });

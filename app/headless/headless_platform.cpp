@@ -33,13 +33,13 @@ void HeadlessPlatform::runOnUi(const std::function<void()>& work) {
 void HeadlessPlatform::runOnUiLater(std::function<void()> work) { runOnUi(work); }
 
 t_PlatformRef HeadlessPlatform::windowOf(int n) {
-  if (n < 0 || n > 12) return nullptr;
-  if (n < 8 && viewMissing_[static_cast<size_t>(n)]) return nullptr;
+  if (n < 0 || n >= t_WindowCount) return nullptr;
+  if (t_IsGraphicWindow(n) && viewMissing_[static_cast<size_t>(n)]) return nullptr;
   return &windows_[static_cast<size_t>(n)];
 }
 
 t_PlatformRef HeadlessPlatform::viewOf(int n) {
-  if (n < 0 || n > 7 || viewMissing_[static_cast<size_t>(n)]) return nullptr;
+  if (!t_IsGraphicWindow(n) || viewMissing_[static_cast<size_t>(n)]) return nullptr;
   return &views_[static_cast<size_t>(n)];
 }
 
@@ -109,7 +109,7 @@ void HeadlessPlatform::center(t_PlatformRef window) {
 }
 
 t_PlatformRef HeadlessPlatform::textViewOf(int n) {
-  if (n < 8 || n > 10 || textViewMissing_[static_cast<size_t>(n - 8)]) return nullptr;
+  if (!t_HasTextView(n) || textViewMissing_[static_cast<size_t>(n - t_PasteboardWindow)]) return nullptr;
   return &textViews_[static_cast<size_t>(n - 8)];
 }
 
@@ -124,7 +124,7 @@ void HeadlessPlatform::prepareTextView(t_PlatformRef textView) {
 
 void HeadlessPlatform::setRulerText(int n, const std::string& text) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
-  if (n == 9 || n == 10) textViews_[static_cast<size_t>(n - 8)].Ruler = text;
+  if (n == t_PrinterWindow || n == t_ConsoleWindow) textViews_[static_cast<size_t>(n - t_PasteboardWindow)].Ruler = text;
 }
 
 std::optional<std::vector<std::string>> HeadlessPlatform::menuItems(const std::string& menu) {
@@ -182,6 +182,21 @@ std::string HeadlessPlatform::pasteboardText() {
 void HeadlessPlatform::setPasteboardText(const std::string& text) {
   std::lock_guard<std::recursive_mutex> hold(ui_);
   pasteboard_ = text;
+  pasteboardImage_ = {};
+}
+
+bool HeadlessPlatform::setPasteboardImage(const uint8_t* argb, Int width, Int height) {
+  // The bounds of a picture the desktop's pasteboard takes.
+  if (!argb || width <= 0 || height <= 0 || width > 32767 || height > 32767) return false;
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  pasteboard_.clear();
+  pasteboardImage_ = {width, height, std::vector<uint8_t>(argb, argb + width * height * 4)};
+  return true;
+}
+
+HeadlessPlatform::PasteboardImage HeadlessPlatform::pasteboardImage() {
+  std::lock_guard<std::recursive_mutex> hold(ui_);
+  return pasteboardImage_;
 }
 
 std::string HeadlessPlatform::openPanel(const std::string&, const std::string&, const std::string&, bool, bool) {

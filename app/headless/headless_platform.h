@@ -70,7 +70,17 @@ class HeadlessPlatform : public Platform {
   // The window that has the keyboard (the last one made key), if any.
   t_PlatformRef mainWindow() override;
   std::string pasteboardText() override;
+  // Each replaces what the pasteboard held, text or picture.
   void setPasteboardText(const std::string& text) override;
+  bool setPasteboardImage(const uint8_t* argb, Int width, Int height) override;
+  // The picture on the pasteboard: alpha, red, green, blue per pixel; empty
+  // when it holds text or nothing.
+  struct PasteboardImage {
+    Int Width = 0;
+    Int Height = 0;
+    std::vector<uint8_t> Argb;
+  };
+  PasteboardImage pasteboardImage();
   // Both panels answer what the tests scripted ("" unless they did).
   std::string openPanel(const std::string& title, const std::string& message, const std::string& fileTypes,
                         bool files, bool directories) override;
@@ -82,12 +92,15 @@ class HeadlessPlatform : public Platform {
   long beepCount() const { return beeps_.load(); }
   HeadlessWindow& window(int n) { return windows_[static_cast<size_t>(n)]; }
   HeadlessView& view(int n) { return views_[static_cast<size_t>(n)]; }
-  HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - 8)]; }
+  HeadlessTextView& textView(int n) { return textViews_[static_cast<size_t>(n - t_PasteboardWindow)]; }
   // Removes a view, as an unconnected outlet would be (tests).
   void disconnectView(int n, bool disconnected) { viewMissing_[static_cast<size_t>(n)].store(disconnected); }
+  // As the application quitting (tests).
+  void setClosing(bool closing) { closing_.store(closing); }
+  bool closing() override { return closing_.load(); }
   // Removes the text view of side window 8, 9 or 10 (tests).
   void disconnectTextView(int n, bool disconnected) {
-    textViewMissing_[static_cast<size_t>(n - 8)].store(disconnected);
+    textViewMissing_[static_cast<size_t>(n - t_PasteboardWindow)].store(disconnected);
   }
   // Adds a menu with these items at the end of the bar (tests).
   void addMenu(const std::string& title, std::vector<std::string> items);
@@ -95,11 +108,13 @@ class HeadlessPlatform : public Platform {
  private:
   std::atomic<long> beeps_{0};
   std::recursive_mutex ui_;
-  std::array<HeadlessWindow, 13> windows_;
-  std::array<HeadlessView, 8> views_;
+  std::array<HeadlessWindow, t_WindowCount> windows_;
+  std::array<HeadlessView, t_GraphicWindows> views_;
   // Set by a test while the refresh thread asks for views.
-  std::array<std::atomic<bool>, 8> viewMissing_{};
+  std::array<std::atomic<bool>, t_GraphicWindows> viewMissing_{};
+  std::atomic<bool> closing_{false};
   std::string pasteboard_;
+  PasteboardImage pasteboardImage_;
   std::string panelAnswer_;
   std::array<HeadlessTextView, 3> textViews_;  // windows 8, 9, 10
   std::array<std::atomic<bool>, 3> textViewMissing_{};

@@ -182,6 +182,17 @@ std::optional<t_KeyDescription> app_QtKeyDescription(int key, const QString& tex
   return description;
 }
 
+QRectF app_QtPictureRect(QSize viewSize, Int width, Int height) {
+  const double viewWidth = std::max(1, viewSize.width()), viewHeight = std::max(1, viewSize.height());
+  if (width <= 0 || height <= 0) return {0, 0, viewWidth, viewHeight};
+  const double scale = std::min(viewWidth / static_cast<double>(width), viewHeight / static_cast<double>(height));
+  // Whole pixels: a picture edge between two pixels would blur one column.
+  const double shownWidth = std::max(1.0, std::round(static_cast<double>(width) * scale));
+  const double shownHeight = std::max(1.0, std::round(static_cast<double>(height) * scale));
+  return {std::floor((viewWidth - shownWidth) / 2), std::floor((viewHeight - shownHeight) / 2), shownWidth,
+          shownHeight};
+}
+
 t_MouseDescription app_QtMouseDescription(uint8_t window, QPointF position, QSize viewSize,
                                           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers) {
   t_MouseDescription mouse;
@@ -198,16 +209,19 @@ t_MouseDescription app_QtMouseDescription(uint8_t window, QPointF position, QSiz
     if (buttons & b.button) mouse.Buttons |= b.bit;
   mouse.Modifiers = app_QtModifierWord(modifiers);
 
-  const double viewWidth = std::max(1, viewSize.width()), viewHeight = std::max(1, viewSize.height());
-  if (t_MemoryInitDone.load() && window < 8 && t_Windows[window].Initialized) {
+  const double viewHeight = std::max(1, viewSize.height());
+  if (t_MemoryInitDone.load() && t_IsGraphicWindow(window) && t_Windows[window].Initialized) {
     const t_Window& w = t_Windows[window];
     const Int width = w.Width, height = w.Height;
     if (width > 0 && height > 0) {
-      // The picture pixel under the mouse, wherever the view has been stretched to.
-      const auto px = std::clamp(static_cast<Int>(std::floor(position.x() * static_cast<double>(width) / viewWidth)),
-                                 Int{0}, width - 1);
-      const auto py = std::clamp(
-          static_cast<Int>(std::floor(position.y() * static_cast<double>(height) / viewHeight)), Int{0}, height - 1);
+      // The picture pixel under the mouse, wherever the view has scaled it to.
+      const QRectF shown = app_QtPictureRect(viewSize, width, height);
+      const auto pixel = [](double at, double from, double extent, Int pixels) {
+        return std::clamp(static_cast<Int>(std::floor((at - from) * static_cast<double>(pixels) / extent)), Int{0},
+                          pixels - 1);
+      };
+      const Int px = pixel(position.x(), shown.x(), shown.width(), width);
+      const Int py = pixel(position.y(), shown.y(), shown.height(), height);
       mouse.X = static_cast<double>(w.BorderWidth + px);
       mouse.Y = static_cast<double>(w.BorderHeight + height - py);
       return mouse;

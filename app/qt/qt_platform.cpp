@@ -142,11 +142,11 @@ QtPlatform::QtPlatform() : uiThread_(std::this_thread::get_id()) {
     QObject::connect(action, &QAction::triggered, actionOwner_, [this, &row] { chosen(row); });
     actions_.push_back(action);
   }
-  for (int n = 0; n < 13; ++n) {
+  for (int n = 0; n < t_WindowCount; ++n) {
     auto* window = new QtWindow(n, *this);
     windows_[static_cast<size_t>(n)] = window;
-    if (n < 8) views_[static_cast<size_t>(n)] = window->view();
-    if (n >= 8 && n <= 10) textViews_[static_cast<size_t>(n - 8)] = window->textView();
+    if (t_IsGraphicWindow(n)) views_[static_cast<size_t>(n)] = window->view();
+    if (t_HasTextView(n)) textViews_[static_cast<size_t>(n - t_PasteboardWindow)] = window->textView();
     QMenuBar* bar = buildMenuBar(window);
     if (n == 0) menuBarHeight_ = bar->isNativeMenuBar() ? 0 : bar->sizeHint().height();
     window->attachMenuBar(bar);
@@ -286,7 +286,7 @@ void QtPlatform::shutDown() {
 
 t_PlatformRef QtPlatform::windowOf(int n) { return window(n); }
 
-t_PlatformRef QtPlatform::viewOf(int n) { return n >= 0 && n < 8 ? views_[static_cast<size_t>(n)] : nullptr; }
+t_PlatformRef QtPlatform::viewOf(int n) { return t_IsGraphicWindow(n) ? views_[static_cast<size_t>(n)] : nullptr; }
 
 t_PlatformRef QtPlatform::windowOfView(t_PlatformRef view) {
   if (!view) return nullptr;
@@ -296,7 +296,7 @@ t_PlatformRef QtPlatform::windowOfView(t_PlatformRef view) {
 }
 
 t_PlatformRef QtPlatform::textViewOf(int n) {
-  return n >= 8 && n <= 10 ? textViews_[static_cast<size_t>(n - 8)] : nullptr;
+  return t_HasTextView(n) ? textViews_[static_cast<size_t>(n - t_PasteboardWindow)] : nullptr;
 }
 
 QtWindow* QtPlatform::asWindow(t_PlatformRef ref) const {
@@ -407,7 +407,7 @@ t_PlatformRef QtPlatform::mainWindow() {
 
 void QtPlatform::setSideWindowLayout(int n, PlatformRect scrollView, PlatformRect ruler) {
   onUi(*this, [&] {
-    if (QtWindow* w = n >= 8 && n <= 10 ? asWindow(window(n)) : nullptr) w->setSideLayout(scrollView, ruler);
+    if (QtWindow* w = t_HasTextView(n) ? asWindow(window(n)) : nullptr) w->setSideLayout(scrollView, ruler);
   });
 }
 
@@ -541,7 +541,7 @@ void QtPlatform::prepareTextView(t_PlatformRef textView) {
 
 void QtPlatform::setRulerText(int n, const std::string& text) {
   onUi(*this, [&] {
-    QtWindow* w = alive_ && (n == 9 || n == 10) ? window(n) : nullptr;
+    QtWindow* w = alive_ && (n == t_PrinterWindow || n == t_ConsoleWindow) ? window(n) : nullptr;
     if (w && w->ruler()) w->ruler()->setText(qString(text));
   });
 }

@@ -67,7 +67,7 @@ class QtPlatform : public Platform {
   // Where the windows report to; replaceable on the UI thread (tests).
   QtHooks hooks;
 
-  QtWindow* window(int n) const { return n >= 0 && n < 13 ? windows_[static_cast<size_t>(n)] : nullptr; }
+  QtWindow* window(int n) const { return n >= 0 && n < t_WindowCount ? windows_[static_cast<size_t>(n)] : nullptr; }
   // One action per menu row, in the order of the rows (null for separators).
   std::span<QAction* const> menuActions() const { return actions_; }
 
@@ -85,6 +85,7 @@ class QtPlatform : public Platform {
   void shutDown();
   // The application is quitting: windows close for good.
   bool quitting() const { return quitting_; }
+  bool closing() override { return quitting_ || !alive_; }
 
  private:
   bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
@@ -108,8 +109,8 @@ class QtPlatform : public Platform {
   QObject* quitWatcher_ = nullptr;
   std::atomic<bool> quitting_{false};
   std::vector<QAction*> actions_;
-  std::array<QtWindow*, 13> windows_{};
-  std::array<QtView*, 8> views_{};
+  std::array<QtWindow*, t_WindowCount> windows_{};
+  std::array<QtView*, t_GraphicWindows> views_{};
   std::array<QPlainTextEdit*, 3> textViews_{};  // windows 8, 9, 10
   int decorationHeight_ = 0;
   int menuBarHeight_ = 0;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QUrl>
@@ -33,7 +34,7 @@ struct WindowLook {
 
 // Titles and first places of the windows 0-12; the program sizes and places
 // the graphic windows itself.
-constexpr WindowLook kLooks[13] = {
+constexpr WindowLook kLooks[t_WindowCount] = {
     {"Quorvel", 40, 60, 640, 400},        {"Quorvel", 70, 90, 640, 400},
     {"Quorvel", 100, 120, 640, 400},      {"Quorvel", 130, 150, 640, 400},
     {"Quorvel", 160, 180, 640, 400},      {"Quorvel", 190, 210, 640, 400},
@@ -88,7 +89,30 @@ void QtView::paintEvent(QPaintEvent*) {
   }
   const QImage image(picture_.Pixels.data(), static_cast<int>(picture_.Width), static_cast<int>(picture_.Height),
                      static_cast<qsizetype>(picture_.Width * 4), QImage::Format_RGB32);
-  painter.drawImage(rect(), image);
+  // The picture keeps its shape; bars of the window's colour fill the rest.
+  const QRect shown = app_QtPictureRect(size(), picture_.Width, picture_.Height).toRect();
+  const QRegion bars = QRegion(rect()).subtracted(shown);
+  for (const QRect& bar : bars) painter.fillRect(bar, palette().color(QPalette::Window));
+  const bool wholeScale = shown.width() % image.width() == 0 && shown.height() % image.height() == 0 &&
+                          shown.width() / image.width() == shown.height() / image.height();
+  if (wholeScale) {
+    painter.drawImage(shown, image);  // each pixel a square of whole pixels, sharp
+    return;
+  }
+  if (shown.width() > image.width()) {
+    // Enlarged: blended between neighbours as it is drawn, with no copy as
+    // large as the view.
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(shown, image);
+    return;
+  }
+  // Shrunk: what falls into each pixel is averaged (sampling would drop whole
+  // rows and columns of the glyphs); the copy is smaller than the picture.
+  if (scaledFrom_ != pictured_ || scaled_.size() != shown.size()) {
+    scaled_ = image.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    scaledFrom_ = pictured_;
+  }
+  painter.drawImage(shown.topLeft(), scaled_);
 }
 
 void QtView::keyPressEvent(QKeyEvent* event) {
@@ -148,15 +172,15 @@ QtWindow::QtWindow(int number, QtPlatform& platform) : QWidget(nullptr, Qt::Wind
   setWindowTitle(QString::fromUtf8(look.title));
   setAcceptDrops(true);
   content_ = new QWidget(this);
-  if (number < 8) {
+  if (t_IsGraphicWindow(number)) {
     view_ = new QtView(static_cast<uint8_t>(number), content_);
     setFocusProxy(view_);
-  } else if (number <= 10) {
+  } else if (t_HasTextView(number)) {
     textView_ = makeTextView(content_);
     setFocusProxy(textView_);
     // The pasteboard text sits 10 points inside its window; the printer and
     // console text 20 points, below a 19-point ruler.
-    if (number == 8) {
+    if (number == t_PasteboardWindow) {
       margins_ = {10, 10, 10, 10};
     } else {
       ruler_ = makeRuler(content_);

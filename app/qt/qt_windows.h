@@ -2,6 +2,7 @@
 // The interface objects of the desktop program: one top-level window per
 // window number, the graphic views inside windows 0-7 and the text views
 // of the side windows.
+#include <QImage>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -49,6 +50,10 @@ class QtView : public QWidget {
   // The window's t_PixelChanges when picture_ was made; an expose or a
   // resize with nothing changed draws picture_ again without making it.
   std::optional<uint64_t> pictured_;
+  // The picture shrunk smoothly, kept while neither the picture nor the size
+  // changes.
+  QImage scaled_;
+  std::optional<uint64_t> scaledFrom_;
 };
 
 // A window of the program. Its platform frame has y growing upwards and

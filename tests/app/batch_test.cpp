@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -112,6 +113,65 @@ TEST(Batch, UnreadableScriptExitsWithTwo) {
   EXPECT_EQ(runQuorvel("--batch " + testing::TempDir()).status, 2);
 }
 
+// The shell command's standard output and error together, its status, and
+// the peak resident size of it and what it ran (kilobytes).
+struct ShellRun {
+  std::string out;
+  int status = -1;
+  long peakKilobytes = 0;
+};
+ShellRun runShell(const std::string& command) {
+  ShellRun run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(pipeFds[1], 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    execl("/bin/bash", "bash", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  char buffer[4096];
+  for (ssize_t n; (n = read(pipeFds[0], buffer, sizeof buffer)) > 0;) run.out.append(buffer, static_cast<size_t>(n));
+  close(pipeFds[0]);
+  int status = 0;
+  rusage usage{};
+  wait4(child, &status, 0, &usage);
+  run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  run.peakKilobytes = usage.ru_maxrss;
+  return run;
+}
+
+// A line longer than the line editor takes is reported and skipped as it is
+// read, the lines after it run; an input with no line end at all is read to
+// its end in bounded memory (it grew without bound, and 8 GiB of it ran
+// nothing and said nothing).
+TEST(Batch, OverlongLinesAreReportedAndSkipped) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  const std::string script = writeScript("quorvel_long_line.txt", std::string(70000, '1') + "\n1+1\n");
+  const ShellRun longLine = runShell("'" + std::string(exe) + "' --batch " + script + " 2>&1 >/dev/null; exit $?");
+  EXPECT_EQ(longLine.status, 0);
+  EXPECT_NE(longLine.out.find("quorvel: line 1 is longer than 65537 bytes: skipped\n"), std::string::npos);
+  EXPECT_EQ(runQuorvel("--batch " + script).out, "=2\n");
+  const ShellRun endless =
+      runShell("head -c 400000000 /dev/zero | '" + std::string(exe) + "' --batch 2>&1 >/dev/null; exit ${PIPESTATUS[1]}");
+  EXPECT_EQ(endless.status, 0);
+  EXPECT_NE(endless.out.find("quorvel: line 1 is longer than 65537 bytes: skipped\n"), std::string::npos);
+  EXPECT_LT(endless.peakKilobytes, 200 * 1024);
+}
+
+// A folder as standard input cannot be read: no silent empty run.
+TEST(Batch, UnreadableStandardInputExitsWithTwo) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  const ShellRun folder = runShell("'" + std::string(exe) + "' --batch < " + testing::TempDir() + " 2>&1 >/dev/null");
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_NE(folder.out.find("quorvel: cannot read standard input: Is a directory\n"), std::string::npos) << folder.out;
+}
+
 // A fresh folder of the test's own, removed afterwards.
 class BatchFiles : public testing::Test {
  protected:
@@ -202,10 +262,21 @@ TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
       {"a folder alone cancels", "1000.100fh\nsub/\n", "\nCancel\n", {}},
       {"an answer is a path, not a command", "r\nq\n1+1\n", "\nRead FFFFFFFF.FFFFFFFF: \n=2\n", {}},
       {"cancelled load", "r\n\n", "\nCancel.\n", {}},
+      // Refused before its selector opens, a file command still takes its
+      // answer: the path is never run as commands (it would store BE EF at DEAD).
+      {"an end before the start", "2000.1000w\nprog/dead:beef\ndead\n",
+       "\n*** End address must be greater than start address\n\n000000DEAD: FF" + std::string(47, ' ') + "\u00ff\n",
+       {}},
+      {"a range too large", "0.1000000h\nprog/dead:beef\n1+1\n", "\n*** Range too large\n=2\n", {}},
+      {"a save without a range", "w\nprog/dead:beef\n1+1\n", "\n=2\n", {}},
+      // Control characters of a name would act on the user's terminal.
+      {"a name with terminal controls", "1000.100fw\nt\x1b]0;x\x07\x1b[2J\u0085\n",
+       "\nWrite 00001000.0000100F: t?]0;x??[2J?.bin\n", {"t\x1b]0;x\x07\x1b[2J\u0085.bin"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "sub/e.bin"}) std::filesystem::remove(dir_ / name);
+    for (const char* name : {"a.bin", "b.bin", "c.bin", "d.bin", "sub/e.bin", "t\x1b]0;x\x07\x1b[2J\u0085.bin"})
+      std::filesystem::remove(dir_ / name);
     const ProgramRun run = this->run(c.script);
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, c.out);
@@ -214,6 +285,21 @@ TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
     EXPECT_EQ(files, c.files.size() + 1);  // and the script
     for (const char* name : c.files) EXPECT_TRUE(exists(name)) << name;
   }
+}
+
+// A dump long enough to be handed on in pieces, then a cancelled load: the
+// whole dump is shown, then "Cancel.".
+TEST_F(BatchFiles, CancelFollowsStreamedOutputWhole) {
+  const ProgramRun run = this->run("0.4fff r\n\n1+1\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string& out = run.out;
+  size_t lines = 0;
+  for (size_t at = out.find("\n00000"); at != std::string::npos; at = out.find("\n00000", at + 1)) ++lines;
+  EXPECT_EQ(lines, 0x500u);
+  const std::string end = "\n0000004FF0: ";
+  const size_t last = out.rfind(end);
+  ASSERT_NE(last, std::string::npos);
+  EXPECT_EQ(out.substr(out.find('\n', last + 1)), "\nCancel.\n=2\n");
 }
 
 // Where standard output goes wrong. Each script dumps far more than one

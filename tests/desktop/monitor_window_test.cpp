@@ -12,6 +12,7 @@
 #include "app/delegate.h"
 #include "app/qt/qt_windows.h"
 #include "terminal/events.h"
+#include "terminal/glyph.h"
 #include "terminal/image.h"
 #include "terminal/readback.h"
 #include "tests/qt/qt_fixture.h"
@@ -35,6 +36,7 @@ int qtKey(char c) {
     case ' ': return Qt::Key_Space;
     case '.': return Qt::Key_Period;
     case '\r': return Qt::Key_Return;
+    case '\x1b': return Qt::Key_Escape;
     default: return Qt::Key_unknown;
   }
 }
@@ -46,6 +48,20 @@ void type(QWidget* view, const std::string& keys) {
     QKeyEvent release(QEvent::KeyRelease, qtKey(c), Qt::NoModifier, QString(QChar(c)));
     QCoreApplication::sendEvent(view, &release);
   }
+}
+
+// Pixels that differ between the picture the view shows and the window's picture.
+Int differingPixels(QWidget* view) {
+  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto picture = t_WindowImage(0, t_PixelOrder::Native32);
+  if (!picture || shown.width() != picture->Width || shown.height() != picture->Height) return -1;
+  Int differing = 0;
+  for (int y = 0; y < shown.height(); ++y) {
+    const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
+    const auto* expected = reinterpret_cast<const uint32_t*>(picture->Pixels.data()) + y * picture->Width;
+    for (int x = 0; x < shown.width(); ++x) differing += (row[x] | 0xFF000000u) != (expected[x] | 0xFF000000u);
+  }
+  return differing;
 }
 
 TEST(Desktop, MonitorTakesCommandsInItsWindow) {
@@ -70,18 +86,28 @@ TEST(Desktop, MonitorTakesCommandsInItsWindow) {
   EXPECT_EQ(screen.substr(screen.size() - 1), ":");
 
   // The view draws nothing but the picture the terminal made.
-  const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-  const auto picture = t_WindowImage(0, t_PixelOrder::Native32);
-  ASSERT_TRUE(picture.has_value());
-  ASSERT_EQ(shown.width(), picture->Width);
-  ASSERT_EQ(shown.height(), picture->Height);
-  Int differing = 0;
-  for (int y = 0; y < shown.height(); ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(shown.constScanLine(y));
-    const auto* expected = reinterpret_cast<const uint32_t*>(picture->Pixels.data()) + y * picture->Width;
-    for (int x = 0; x < shown.width(); ++x) differing += (row[x] | 0xFF000000u) != (expected[x] | 0xFF000000u);
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differingPixels(view), 0);
+
+  // While the file selector waits for a key, the picture shows the dialog:
+  // drawing every text cell anew changes no pixel.
+  type(view, "r\r");
+  const auto selectorWaits = [] {
+    return t_EventWaiters() > 0 && t_GetScreen(0, "\r").find("BinHex- oder Binärdatei laden") != std::string::npos;
+  };
+  ASSERT_TRUE(processEventsUntil(selectorWaits, 30000)) << t_GetScreen(0, "\r");
+  const auto waiting = t_WindowImage(0, t_PixelOrder::Native32);
+  ASSERT_TRUE(waiting.has_value());
+  // (The command holds the window's pixels back while it runs.)
+  ASSERT_TRUE(t_PixelsHeld(0));
+  t_HeldLinesChanged(0, 1, t_Windows[0].TextHeight);
+  t_DrawHeldPixels(0);
+  const auto cells = t_WindowImage(0, t_PixelOrder::Native32);
+  ASSERT_TRUE(cells.has_value());
+  EXPECT_TRUE(waiting->Pixels == cells->Pixels) << "the picture is not the picture of the text cells";
+  EXPECT_EQ(differingPixels(view), 0);
+  type(view, "\x1b");  // Escape cancels
+  ASSERT_TRUE(processEventsUntil(prompted, 30000));
+  EXPECT_NE(t_GetScreen(0, "\r").find("\rCancel.\r"), std::string::npos);
 
   type(view, "q\r");
   EXPECT_TRUE(processEventsUntil(

@@ -322,4 +322,17 @@ TEST_F(Listing, MonitorListsTwentyLinesOrARange) {
   EXPECT_EQ(run("0.ffffffffl"), "\r*** Range too large\x07");
 }
 
+// A device answers each byte read anew, and a word read of it fails: the hex
+// words of a listing line are the words its text was decoded from, read once
+// (they were read again byte by byte, and disagreed with the text, differently
+// on every run).
+TEST_F(Listing, DeviceSpaceLinesShowTheWordsTheyDecode) {
+  DiagCapture quiet;
+  for (Int at = 0xFF0100; at < 0xFF0200; at += 4) {
+    const std::string line = text(cpu_DisLine(static_cast<uint32_t>(at)).Text);
+    EXPECT_EQ(line.substr(6), ": FFFF FFFF                 ORI.B    #FF,D7") << line;
+    EXPECT_EQ(text(cpu_DisLine(static_cast<uint32_t>(at)).Text), line);
+  }
+}
+
 }  // namespace

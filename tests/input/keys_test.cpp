@@ -20,7 +20,7 @@ constexpr uint8_t kWin = 0;
 
 t_Event keyEvent(Int value) {
   t_Event e;
-  e.Kind = 1;
+  e.Kind = t_KindKey;
   e.Value = value;
   return e;
 }

@@ -51,16 +51,16 @@ Actions operator+(Actions a, const Actions& b) {
 void perform(Int action) {
   if (action == kClick) {
     t_Event click;
-    click.Kind = 2;
+    click.Kind = t_KindMouse;
     click.Window = kWin;
     t_MouseQueue.append(click);
   } else if (action == kMenuPick) {
     t_MenuEvent pick;
-    pick.Kind = 3;
+    pick.Kind = t_KindMenu;
     t_MenuQueue.append(pick);
   } else {
     t_Event key;
-    key.Kind = 1;
+    key.Kind = t_KindKey;
     key.Value = action;
     key.Window = kWin;
     t_KeyQueue.append(key);

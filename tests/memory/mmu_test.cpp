@@ -258,7 +258,7 @@ TEST_F(MmuTest, DeviceSlotsRunTheirHandlers) {
 TEST_F(MmuTest, EventPortReadsTheKeyQueue) {
   t_KeyQueue.clear();
   t_Event key;
-  key.Kind = 1;
+  key.Kind = t_KindKey;
   key.Value = 0x41;
   key.Mods = 0x2;
   t_KeyQueue.append(key);

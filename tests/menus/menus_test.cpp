@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include "menus/menus.h"
 #include "sidewindows/console.h"
 #include "sidewindows/printer.h"
+#include "terminal/image.h"
 #include "terminal/output.h"
 #include "terminal/scroll.h"
 #include "terminal/window.h"
@@ -33,9 +35,9 @@ TEST_F(MenuActions, GraphicWindowSevenOnceItIsSetUp) {
   testWindow(7, 8, 10, 4);
   t_WindowVisible(7, false);
   DiagCapture diag;
-  choose(227);
+  choose(t_TagShowGraphic(7));
   EXPECT_TRUE(t_Windows[7].Visible);
-  choose(228);
+  choose(t_TagHideGraphic(7));
   EXPECT_FALSE(t_Windows[7].Visible);
   EXPECT_EQ(diag.text(), "");
 }
@@ -50,34 +52,62 @@ TEST_F(MenuActions, CopyTextOfAGraphicMainWindowHasPlainLineGraphicsAndCrBetween
   t_TextLine(kWin);  // the rule under it
   t_WindowFront(kWin);
   headless().setPasteboardText("old");
-  choose(111, "Text kopieren");
+  choose(t_TagCopyText, "Text kopieren");
   EXPECT_EQ(headless().pasteboardText(), "a+\r----");
   // The pasteboard window cannot be copied: only the alert.
   t_WindowFront(8);
   const long beeps = testBeepCount();
-  choose(111, "Text kopieren");
+  choose(t_TagCopyText, "Text kopieren");
   EXPECT_EQ(testBeepCount(), beeps + 1);
   EXPECT_EQ(headless().pasteboardText(), "a+\r----");
   t_WindowVisible(8, false);
 }
 
+TEST_F(MenuActions, CopyPictureOfAGraphicMainWindowPutsItsPictureOnThePasteboard) {
+  constexpr uint8_t kWin = 5;
+  testWindow(kWin, 32, 4, 2);
+  t_FullArea(kWin);
+  t_CursorHome(kWin);
+  t_Print(kWin, "ab");
+  t_WindowFront(kWin);
+  headless().setPasteboardText("old");
+  const long beeps = testBeepCount();
+  choose(t_TagCopyPicture, "Bild kopieren");
+  EXPECT_EQ(testBeepCount(), beeps);
+  const auto picture = t_WindowPicture(kWin);
+  ASSERT_TRUE(picture.has_value());
+  const auto copied = headless().pasteboardImage();
+  EXPECT_EQ(copied.Width, picture->Width);
+  EXPECT_EQ(copied.Height, picture->Height);
+  EXPECT_TRUE(std::equal(copied.Argb.begin(), copied.Argb.end(), picture->Pixels.begin(), picture->Pixels.end()));
+  EXPECT_EQ(headless().pasteboardText(), "");  // the picture replaced the text
+  // Text replaces the picture; a side window has no picture to copy.
+  headless().setPasteboardText("new");
+  EXPECT_TRUE(headless().pasteboardImage().Argb.empty());
+  t_WindowFront(8);
+  choose(t_TagCopyPicture, "Bild kopieren");
+  EXPECT_EQ(testBeepCount(), beeps + 1);
+  EXPECT_EQ(headless().pasteboardText(), "new");
+  t_WindowVisible(8, false);
+}
+
 TEST_F(MenuActions, ThePasteboardWindowShowsWhatThePasteboardHoldsEachTimeItIsShown) {
   headless().setPasteboardText("erste");
-  choose(211);
+  choose(t_TagShowPasteboard);
   EXPECT_EQ(headless().textView(8).Text, "erste");
   headless().setPasteboardText("");  // an image only, say: no text
-  choose(212);
-  choose(211);
+  choose(t_TagHidePasteboard);
+  choose(t_TagShowPasteboard);
   EXPECT_EQ(headless().textView(8).Text, "");
-  choose(212);
+  choose(t_TagHidePasteboard);
 }
 
 TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
   p_Print({'x', 'y'});
   headless().textView(9).Text = "xy";
   headless().textView(10).Text = "z";
-  choose(112, "Drucker l\u00F6schen");
-  choose(114, "Konsole l\u00F6schen");
+  choose(t_TagClearPrinter, "Drucker l\u00F6schen");
+  choose(t_TagClearConsole, "Konsole l\u00F6schen");
   {
     std::lock_guard<std::mutex> hold(p_PrinterLock);
     EXPECT_TRUE(p_PrinterBuffer.empty());
@@ -87,7 +117,7 @@ TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
   headless().disconnectTextView(9, true);
   DiagCapture diag;
   const long beeps = testBeepCount();
-  choose(112);
+  choose(t_TagClearPrinter);
   headless().disconnectTextView(9, false);
   EXPECT_EQ(diag.text(), "t_MenuEventHandler: Virtual printer window is nil, resource undefined.\n");
   EXPECT_EQ(testBeepCount(), beeps + 1);
@@ -96,8 +126,8 @@ TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
 TEST_F(MenuActions, PanelsOfAProgramsOwnEntriesKeepTheChosenPath) {
   {
     std::lock_guard<std::mutex> hold(t_MenuActionsLock);
-    t_MenuActions.push_back({300, 100, "Programm laden", "Eine Datei", "", "bin,obj", ""});
-    t_MenuActions.push_back({301, 101, "Sichern", "", "start.bin", "bin", ""});
+    t_MenuActions.push_back({300, t_TagOpenPanel, "Programm laden", "Eine Datei", "", "bin,obj", ""});
+    t_MenuActions.push_back({301, t_TagSavePanel, "Sichern", "", "start.bin", "bin", ""});
   }
   struct Case {
     Int tag;

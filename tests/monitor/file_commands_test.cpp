@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
@@ -175,7 +175,10 @@ TEST_F(FileCommands, SaveNamesAreNormalisedInTheirLastComponent) {
   }
 }
 
-TEST_F(FileCommands, SavesWithoutAGoodRangeOpenNoSelector) {
+// A save refused before its selector opens writes nothing; a scripted answer
+// meant for it is taken all the same, so that the next one goes to the next
+// command.
+TEST_F(FileCommands, SavesWithoutAGoodRangeOpenNoSelectorAndTakeTheirAnswer) {
   const std::string endBeforeStart = "\r*** End address must be greater than start address\x07";
   struct Case {
     const char* line;
@@ -198,7 +201,7 @@ TEST_F(FileCommands, SavesWithoutAGoodRangeOpenNoSelector) {
     SCOPED_TRACE(c.line);
     ScriptedSelector selector({path("never")});
     EXPECT_EQ(run(c.line), c.shown);
-    EXPECT_EQ(selector.asked(), 0u);
+    EXPECT_EQ(selector.asked(), 1u);
     if (c.diag.empty()) {
       EXPECT_EQ(diag_.text().find("Write"), std::string::npos);
     } else {
@@ -459,7 +462,9 @@ TEST_F(FileCommands, UnreadableFilesAndEmptyNamesFail) {
     EXPECT_EQ(diag_.text(), c.diag);
   }
   ScriptedSelector selector({""});
-  EXPECT_EQ(run("1000.1001 r"), "\rCancel.");  // replaces what the line showed before
+  // After what the line showed before, whole.
+  const Bytes dump = cpu_MonitorDumpLine(0x1000, 2, 16, cpu_MonitorCpu);
+  EXPECT_EQ(run("1000.1001 r"), "\r" + std::string(dump.begin(), dump.end()) + "\rCancel.");
 }
 
 TEST_F(FileCommands, TextThatIsNotUtf8IsReadAsMacRoman) {

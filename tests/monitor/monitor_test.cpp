@@ -156,6 +156,27 @@ TEST_F(MonitorTest, EmptyLinesContinueTheDumpRowByRow) {
   EXPECT_EQ(cpu_MonitorAdr, 0x1000);
 }
 
+// A dump leaves the address after its end, also when the end lies before the
+// start and nothing is shown. ("1000.fff" alone could not tell the two rules
+// apart: there end + 1 is the start.)
+TEST_F(MonitorTest, DumpLeavesTheAddressAfterItsEnd) {
+  struct Case {
+    const char* line;
+    Int address;
+  };
+  const Case kCases[] = {
+      {"1000.fff", 0x1000}, {"71f.70c", 0x70D}, {"6eb+34.70c", 0x70D}, {"1003.1012", 0x1013},
+      {"2000.1fff", 0x2000}, {".0", 0x1},        {"fff0.ffff", 0x10000},
+  };
+  for (const Case& c : kCases) {
+    run(c.line);
+    EXPECT_EQ(cpu_MonitorAdr, c.address) << c.line;
+  }
+  // A listing without a value goes on from there.
+  run("71f.70c");
+  EXPECT_EQ(run("l").substr(0, 8), "\r00070D:");
+}
+
 TEST_F(MonitorTest, FailedReadsShowTheirCodes) {
   EXPECT_EQ(run("ffffffff.100000000"), "\r" + dumpLine("00FFFFFFFF", "-- ", "\x7F") + "\r" +
                                            dumpLine("0100000000", "-- ", "\x7F"));

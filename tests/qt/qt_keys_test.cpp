@@ -239,6 +239,26 @@ TEST_F(QtViewInput, ModifierKeysAloneOnlyChangeTheModifierState) {
   EXPECT_EQ(t_KeyQueue.size(), 0u);
 }
 
+TEST(QtPictureRect, KeepsThePicturesShapeCentredInTheView) {
+  struct Case {
+    QSize view;
+    Int width, height;
+    QRectF shown;
+  };
+  const Case cases[] = {
+      {{640, 400}, 640, 400, {0, 0, 640, 400}},       // its own size
+      {{1280, 800}, 640, 400, {0, 0, 1280, 800}},     // twice
+      {{1400, 800}, 640, 400, {60, 0, 1280, 800}},    // wider: bars left and right
+      {{800, 420}, 1312, 832, {69, 0, 662, 420}},     // shrunk, taller shape kept
+      {{1312, 1000}, 1312, 832, {0, 84, 1312, 832}},  // taller: bars above and below
+      {{1, 1}, 1312, 832, {0, 0, 1, 1}},              // never less than a pixel
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.view.width() << "x" << c.view.height());
+    EXPECT_EQ(app_QtPictureRect(c.view, c.width, c.height), c.shown);
+  }
+}
+
 struct ClickCase {
   QSize viewSize;  // the window is stretched so that the view has this size
   QPointF at;      // in the view, y down
@@ -254,7 +274,11 @@ TEST_F(QtViewInput, ClicksGiveThePicturePixelUnderTheMouse) {
       {{32, 32}, {31.9, 31.9}, Qt::RightButton, 31, 31, 2},
       {{64, 64}, {21.0, 9.0}, Qt::LeftButton, 10, 4, 1},
       {{64, 64}, {63.5, 0.2}, Qt::LeftButton, 31, 0, 1},
-      {{96, 48}, {50.0, 47.0}, Qt::RightButton, 16, 31, 2},
+      // A wide view shows the picture 48 x 48 between bars of 24 columns:
+      // a press on a bar counts at the picture's nearest edge.
+      {{96, 48}, {50.0, 47.0}, Qt::RightButton, 17, 31, 2},
+      {{96, 48}, {10.0, 10.0}, Qt::LeftButton, 0, 6, 1},
+      {{96, 48}, {95.0, 0.0}, Qt::LeftButton, 31, 0, 1},
       {{32, 32}, {5, 5}, Qt::MiddleButton, -9, -9, 4},
   };
   QtWindow* w = platform->window(kWindow);

@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -27,8 +28,10 @@
 #include <thread>
 
 #include "app/qt/qt_app.h"
+#include "app/qt/qt_keys.h"
 #include "app/qt/qt_tray.h"
 #include "input/event_handlers.h"
+#include "menus/menus.h"
 #include "selector/catalog.h"
 #include "selector/selector.h"
 #include "terminal/events.h"
@@ -50,16 +53,22 @@ QRgb pictureAt(const t_Image& image, Int x, Int y) {
   return word;
 }
 
-// Compares a grabbed view with the picture, scaled by whole factors.
-void expectShowsPicture(const QImage& shown, const t_Image& picture, int scaleX, int scaleY) {
-  ASSERT_EQ(shown.width(), picture.Width * scaleX);
-  ASSERT_EQ(shown.height(), picture.Height * scaleY);
+// Compares a grabbed view with the picture scaled by a whole factor from
+// origin on; the rest of the view must be bars of the colour bar.
+void expectShowsPicture(const QImage& shown, const t_Image& picture, int scale, QPoint origin = {},
+                        QRgb bar = 0) {
+  const QRect inside(origin, QSize(static_cast<int>(picture.Width) * scale, static_cast<int>(picture.Height) * scale));
+  ASSERT_TRUE(shown.rect().contains(inside));
   int wrong = 0;
   for (int y = 0; y < shown.height(); ++y)
-    for (int x = 0; x < shown.width(); ++x)
-      if ((shown.pixel(x, y) | 0xFF000000u) != pictureAt(picture, x / scaleX, y / scaleY) && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown.pixel(x, y) << ", picture has "
-                      << pictureAt(picture, x / scaleX, y / scaleY);
+    for (int x = 0; x < shown.width(); ++x) {
+      const QRgb expected = inside.contains(x, y)
+                                ? pictureAt(picture, (x - origin.x()) / scale, (y - origin.y()) / scale)
+                                : (bar | 0xFF000000u);
+      if ((shown.pixel(x, y) | 0xFF000000u) != expected && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << " shows " << std::hex << shown.pixel(x, y) << ", expected "
+                      << expected;
+    }
   EXPECT_EQ(wrong, 0);
 }
 
@@ -89,17 +98,69 @@ TEST(QtView, PaintsExactlyTheWindowPicture) {
     QtView* view = platform.window(c.window)->view();
     ASSERT_EQ(view->width(), w.Width);
     ASSERT_EQ(view->height(), w.Height);
-    expectShowsPicture(view->grab().toImage(), *picture, 1, 1);
+    expectShowsPicture(view->grab().toImage(), *picture, 1);
 
-    // A larger window shows the picture larger.
+    // A larger window shows the picture larger with its own shape, between
+    // bars where the window's shape differs.
     QtWindow* top = platform.window(c.window);
     const QSize natural = top->size();
     top->resize(natural.width() + static_cast<int>(w.Width), natural.height() + static_cast<int>(w.Height) * 2);
     ASSERT_EQ(view->width(), w.Width * 2);
     ASSERT_EQ(view->height(), w.Height * 3);
-    expectShowsPicture(view->grab().toImage(), *picture, 2, 3);
+    expectShowsPicture(view->grab().toImage(), *picture, 2, QPoint(0, static_cast<int>(w.Height) / 2),
+                       view->palette().color(QPalette::Window).rgb());
     top->resize(natural);
   }
+}
+
+// Shrunk to a scale that is not whole, the view averages what falls into
+// each of its pixels: every single-pixel line of the picture still shows
+// (sampling drops whole rows and columns, and glyphs with them), and the
+// picture keeps its shape between bars.
+TEST(QtView, AShrunkPictureLosesNoLine) {
+  QtPlatform& platform = qtPlatform();
+  constexpr uint8_t kWin = 4;
+  t_Window& w = testWindow(kWin, 32, 4, 2);  // 32 x 32 pixels
+  {
+    DiagCapture quiet;
+    t_WindowVisible(kWin, true);
+  }
+  QtWindow* top = platform.window(kWin);
+  QtView* view = top->view();
+  const QSize natural = top->size();
+  top->resize(natural.width() + 8, natural.height() - 8);  // the view 40 x 24: the picture at 3/4
+  ASSERT_EQ(view->size(), QSize(40, 24));
+  const QRect at = app_QtPictureRect(view->size(), w.Width, w.Height).toRect();
+  ASSERT_EQ(at, QRect(8, 0, 24, 24));
+  for (const bool rows : {true, false}) {
+    SCOPED_TRACE(rows ? "rows" : "columns");
+    // Black lines one pixel wide, two white ones between them.
+    uint8_t* block = t_memory.load() + w.MemoryStart;
+    for (Int y = 0; y < 32; ++y)
+      for (Int x = 0; x < 32; ++x) {
+        const uint8_t level = (rows ? y : x) % 3 == 1 ? 0 : 255;
+        uint8_t* pixel = block + (y * 32 + x) * 4;
+        pixel[0] = 255;
+        pixel[1] = pixel[2] = pixel[3] = level;
+      }
+    t_PixelsChanged(kWin);
+    const QImage shown = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRgb bar = view->palette().color(QPalette::Window).rgb() | 0xFF000000u;
+    for (int y = 0; y < 24; ++y)
+      for (int x : {0, 7, 32, 39}) EXPECT_EQ(shown.pixel(x, y) | 0xFF000000u, bar) << x << "," << y;
+    for (int line = 1; line < 32; line += 3) {
+      // Where the line falls, something is darker than white.
+      const int from = line * 3 / 4, to = std::min(24, ((line + 1) * 3 + 3) / 4);
+      int darkest = 255;
+      for (int a = from; a < to; ++a)
+        for (int b = 0; b < 24; ++b)
+          darkest = std::min(darkest, qGray(rows ? shown.pixel(at.x() + b, a) : shown.pixel(at.x() + a, b)));
+      EXPECT_LT(darkest, 200) << "line " << line;
+    }
+  }
+  top->resize(natural);
+  DiagCapture quiet;
+  t_WindowVisible(kWin, false);
 }
 
 TEST(QtView, WithoutAPictureShowsTheWindowBackground) {
@@ -284,12 +345,13 @@ TEST(QtMenus, ActionsCarryTheTagsOfTheMenuTable) {
   std::multiset<Int> tags;
   for (QAction* action : platform.menuActions())
     if (action && action->data().toLongLong() != 0) tags.insert(action->data().toLongLong());
-  std::multiset<Int> expected = {110, 111, 112, 113, 114};
-  for (Int tag = 200; tag <= 231; ++tag) expected.insert(tag);
+  std::multiset<Int> expected;
+  for (Int tag = t_TagCopyPicture; tag <= t_TagClearConsole; ++tag) expected.insert(tag);
+  for (Int tag = t_TagHideAll; tag <= t_TagProgramAction; ++tag) expected.insert(tag);
   EXPECT_EQ(tags, expected);
 
   // Every window shows the whole menu bar.
-  for (int n = 0; n < 13; ++n) {
+  for (int n = 0; n < t_WindowCount; ++n) {
     SCOPED_TRACE(n);
     QMenuBar* bar = platform.window(n)->menuBar();
     ASSERT_NE(bar, nullptr);
@@ -329,7 +391,7 @@ TEST(QtMenus, ChoosingAnItemReportsItsMenuTitleAndTag) {
   EXPECT_EQ(reported, 34u);
   chosen.clear();
   for (size_t i = 0; i < rows.size(); ++i)
-    if (rows[i].Tag == 111) actions[i]->trigger();
+    if (rows[i].Tag == t_TagCopyText) actions[i]->trigger();
   ASSERT_EQ(chosen.size(), 1u);
   EXPECT_EQ(chosen[0].ItemTitle, "Text kopieren");
   EXPECT_EQ(chosen[0].KeyChar, "c");
@@ -347,10 +409,10 @@ TEST(QtMenus, ShowingThePrinterThroughTheMenuHandler) {
       if (rows[i].Tag == tag) actions[i]->trigger();
   };
   DiagCapture quiet;
-  trigger(209);
-  EXPECT_TRUE(platform.window(9)->isVisible());
-  trigger(210);
-  EXPECT_FALSE(platform.window(9)->isVisible());
+  trigger(t_TagShowPrinter);
+  EXPECT_TRUE(platform.window(t_PrinterWindow)->isVisible());
+  trigger(t_TagHidePrinter);
+  EXPECT_FALSE(platform.window(t_PrinterWindow)->isVisible());
 }
 
 // With every window hidden, the tray's menu is what is left: each item
@@ -557,7 +619,7 @@ TEST(QtDrops, AFileDroppedOnAWindowMovesAnOpenSelectorToIt) {
   EXPECT_TRUE(processEventsUntil([&] { return selectorSleeps() && f_CatPath == other.path() && f_SelIndex == 1; }));
   t_KeyQueue.append([] {
     t_Event e;
-    e.Kind = 1;
+    e.Kind = t_KindKey;
     e.Value = 13;
     return e;
   }());

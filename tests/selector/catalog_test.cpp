@@ -1,3 +1,4 @@
+#include "files/places.h"
 #include "selector/catalog.h"
 
 #include <dirent.h>

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "files/places.h"
 #include "selector/catalog.h"
 #include "selector/selector.h"
 #include "terminal/events.h"
@@ -20,11 +21,10 @@
 namespace {
 
 constexpr uint8_t kWin = 0;
-constexpr Int kDown = 10, kUp = 11, kReturn = 13, kEscape = 27, kRight = 21, kForwardDelete = 7;
 
 t_Event keyEvent(Int value, bool option = false) {
   t_Event e;
-  e.Kind = 1;
+  e.Kind = t_KindKey;
   e.Value = value;
   e.OptionPressed = option;
   return e;
@@ -37,7 +37,7 @@ void postKeys(const std::vector<Int>& values) {
 // A click on a text cell (column and line from 1) at a time in milliseconds.
 void postClick(Int column, Int line, Int time) {
   t_Event e;
-  e.Kind = 2;
+  e.Kind = t_KindMouse;
   e.Window = kWin;
   e.ClickX = (column - 1) * kTestFontWidth;
   e.ClickY = (line - 1) * kTestFontHeight;
@@ -87,7 +87,7 @@ class SelectorTest : public testing::Test {
 };
 
 TEST_F(SelectorTest, ListsWhatTheFilterKeepsUnderItsDirectoryAndCount) {
-  postKeys({kEscape});
+  postKeys({t_KeyEscape});
   EXPECT_EQ(load(f_SelectDrawOnly), "");
   ASSERT_EQ(f_CatCount, 3);  // a.bin, c.obj, sub; b.txt is filtered out
   EXPECT_EQ(f_Catalog[0].Name, "a.bin");
@@ -108,50 +108,50 @@ TEST_F(SelectorTest, KeysMoveTheSelectionAndEndTheDialog) {
     std::string expected;  // relative to the folder; "" for Cancel
   };
   const std::vector<Case> cases = {
-      {"return on the first entry", {kReturn}, 0, "a.bin"},
-      {"down, return", {kDown, kReturn}, 0, "c.obj"},
-      {"up stops at the first", {kUp, kUp, kReturn}, 0, "a.bin"},
-      {"escape after a selection", {kDown, kEscape}, 0, ""},
-      {"letter at or after", {'b', kReturn}, 0, "c.obj"},
-      {"letter after all names selects the last", {'z', kEscape}, 0, ""},
-      {"right on a file does nothing", {kRight, kReturn}, 0, "a.bin"},
-      {"return on a directory enters it", {kDown, kDown, kReturn, kReturn}, 0, "sub/inner.bin"},
-      {"right enters a directory too", {'s', kRight, kReturn}, 0, "sub/inner.bin"},
-      {"directories may be chosen", {kDown, kDown, kReturn}, f_SelectDirectories, "sub/"},
+      {"return on the first entry", {t_KeyReturn}, 0, "a.bin"},
+      {"down, return", {t_KeyDown, t_KeyReturn}, 0, "c.obj"},
+      {"up stops at the first", {t_KeyUp, t_KeyUp, t_KeyReturn}, 0, "a.bin"},
+      {"escape after a selection", {t_KeyDown, t_KeyEscape}, 0, ""},
+      {"letter at or after", {'b', t_KeyReturn}, 0, "c.obj"},
+      {"letter after all names selects the last", {'z', t_KeyEscape}, 0, ""},
+      {"right on a file does nothing", {t_KeyRight, t_KeyReturn}, 0, "a.bin"},
+      {"return on a directory enters it", {t_KeyDown, t_KeyDown, t_KeyReturn, t_KeyReturn}, 0, "sub/inner.bin"},
+      {"right enters a directory too", {'s', t_KeyRight, t_KeyReturn}, 0, "sub/inner.bin"},
+      {"directories may be chosen", {t_KeyDown, t_KeyDown, t_KeyReturn}, f_SelectDirectories, "sub/"},
   };
   for (const Case& c : cases) {
     clearQueues();
     postKeys(c.keys);
-    postKeys({kEscape});  // ends a dialog that would otherwise wait on
+    postKeys({t_KeyEscape});  // ends a dialog that would otherwise wait on
     EXPECT_EQ(load(c.flags), c.expected.empty() ? "" : folder_.path() + c.expected) << c.name;
   }
   clearQueues();
-  postKeys({'z', kEscape});
+  postKeys({'z', t_KeyEscape});
   load();
   EXPECT_EQ(f_SelIndex, -1);
 }
 
 TEST_F(SelectorTest, LetterScrollsTheListWhereFewEntriesFollow) {
   for (int i = 0; i < 30; ++i) folder_.file("n" + std::to_string(100 + i) + ".bin");
-  postKeys({'n', kEscape});
+  postKeys({'n', t_KeyEscape});
   DiagCapture quiet;
   const std::string chosen = f_SelectLoad(kWin, folder_.path(), "Laden", "BIN", 2, 21, 80, 0);
   EXPECT_EQ(chosen, "");
   // 31 entries, 20 rows: "n" finds the second entry, and 29 follow it.
   EXPECT_EQ(f_SelFirst, 1);
-  postKeys({kDown, kReturn});
+  postKeys({t_KeyDown, t_KeyReturn});
   EXPECT_EQ(f_SelectLoad(kWin, folder_.path(), "Laden", "BIN", 2, 21, 80, 0), folder_.path() + "n100.bin");
-  postKeys({'n', 5, kEscape});  // End: the last page
+  postKeys({'n', 5, t_KeyEscape});  // End: the last page
   f_SelectLoad(kWin, folder_.path(), "Laden", "BIN", 2, 21, 80, 0);
   EXPECT_EQ(f_SelFirst, 31 - 20);
 }
 
 TEST_F(SelectorTest, LeftGoesUpAndStopsAtTheRoot) {
-  postKeys({8, kEscape});
+  postKeys({8, t_KeyEscape});
   load();
   EXPECT_EQ(f_CatPath + "x", std::filesystem::path(folder_.path()).parent_path().parent_path().string() + "/x");
   DiagCapture quiet;
-  postKeys({8, kEscape});
+  postKeys({8, t_KeyEscape});
   f_SelectLoad(kWin, "/", "Laden", "DIR", 2, 21, 80, 0);
   EXPECT_EQ(f_CatPath, "/");
 }
@@ -170,7 +170,7 @@ TEST_F(SelectorTest, ClicksSelectAndDoubleClicksEnterADirectory) {
     std::thread closer([] {
       waitFor([] { return t_MouseQueue.size() == 0; });
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      t_KeyQueue.append(keyEvent(kEscape));
+      t_KeyQueue.append(keyEvent(t_KeyEscape));
     });
     load();
     closer.join();
@@ -181,7 +181,7 @@ TEST_F(SelectorTest, ClicksSelectAndDoubleClicksEnterADirectory) {
 TEST_F(SelectorTest, AClickOnTheDirectoryLineAtTheRootShowsTheVolumes) {
   t_MouseQueue.append([] {
     t_Event e;
-    e.Kind = 2;
+    e.Kind = t_KindMouse;
     e.ClickX = 20 * kTestFontWidth;
     e.ClickY = 2 * kTestFontHeight;  // line 3: the directory line
     return e;
@@ -189,7 +189,7 @@ TEST_F(SelectorTest, AClickOnTheDirectoryLineAtTheRootShowsTheVolumes) {
   std::thread closer([] {
     waitFor([] { return t_MouseQueue.size() == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    t_KeyQueue.append(keyEvent(kEscape));
+    t_KeyQueue.append(keyEvent(t_KeyEscape));
   });
   DiagCapture quiet;
   f_SelectLoad(kWin, "/", "Laden", "DIR", 2, 21, 80, 0);
@@ -203,21 +203,21 @@ TEST_F(SelectorTest, AFileHandedInMovesTheSelectorToItAndSelectsIt) {
   const std::string wanted = other.file("second.bin");
   t_FileEventQueue.append([&] {
     t_Event e;
-    e.Kind = 4;
+    e.Kind = t_KindFile;
     e.Description = wanted;
     return e;
   }());
   std::thread closer([] {
     waitFor([] { return t_FileEventQueue.size() == 0; });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    t_KeyQueue.append(keyEvent(kReturn));
+    t_KeyQueue.append(keyEvent(t_KeyReturn));
   });
   EXPECT_EQ(load(), wanted);
   closer.join();
 }
 
 TEST_F(SelectorTest, AnotherWidthIsDrawnAsSixty) {
-  postKeys({kEscape});
+  postKeys({t_KeyEscape});
   DiagCapture quiet;
   f_SelectLoad(kWin, folder_.path(), "Laden", "", 2, 10, 70, f_SelectDrawOnly);
   EXPECT_EQ(f_SelWidth, 60);
@@ -245,17 +245,17 @@ TEST_F(SelectorTest, SaveDialogTakesTheTypedNameAndListKeysWithOption) {
     return keys;
   };
   const std::vector<Case> cases = {
-      {"typed name", with(typed("out"), {keyEvent(kReturn)}), "out"},
-      {"option-down keeps the field", with(typed("x"), {keyEvent(kDown, true), keyEvent(kReturn)}), "x"},
+      {"typed name", with(typed("out"), {keyEvent(t_KeyReturn)}), "out"},
+      {"option-down keeps the field", with(typed("x"), {keyEvent(t_KeyDown, true), keyEvent(t_KeyReturn)}), "x"},
       {"option-forward-delete copies the selected name",
-       with(typed("long name"), {keyEvent(kDown, true), keyEvent(kForwardDelete, true), keyEvent(kReturn)}), "b.txt"},
-      {"escape cancels", with(typed("zz"), {keyEvent(kEscape)}), ""},
-      {"empty name", {keyEvent(kReturn)}, ""},
+       with(typed("long name"), {keyEvent(t_KeyDown, true), keyEvent(t_KeyForwardDelete, true), keyEvent(t_KeyReturn)}), "b.txt"},
+      {"escape cancels", with(typed("zz"), {keyEvent(t_KeyEscape)}), ""},
+      {"empty name", {keyEvent(t_KeyReturn)}, ""},
   };
   for (const Case& c : cases) {
     clearQueues();
     for (const t_Event& e : c.keys) t_KeyQueue.append(e);
-    t_KeyQueue.append(keyEvent(kEscape));
+    t_KeyQueue.append(keyEvent(t_KeyEscape));
     DiagCapture quiet;
     const std::string chosen =
         f_SelectSave(kWin, folder_.path(), "Speichern", "Dateiname:", "", 2, 21, 80, false);

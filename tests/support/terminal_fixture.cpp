@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "terminal/init.h"
 #include "tests/support/capture.h"
 

@@ -3,7 +3,7 @@
 #include <fstream>
 #include <string>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "terminal/font.h"
 #include "tests/support/capture.h"
 #include "tests/support/terminal_fixture.h"

@@ -20,7 +20,6 @@
 namespace {
 
 constexpr uint8_t kHeld = 1, kEager = 2;
-constexpr Int kCtrlC = 3, kCtrlS = 19;
 
 // A window's pixel block and the codes and colours of its cells.
 Bytes blocks(uint8_t n) {
@@ -117,8 +116,8 @@ TEST_P(HeldPixels, APauseShowsWhereThePrintingStands) {
     ASSERT_TRUE(t_HoldPixels(kHeld));
     t_PrintSmart(kHeld, first);
     t_Event pause;
-    pause.Kind = 1;
-    pause.Value = kCtrlS;
+    pause.Kind = t_KindKey;
+    pause.Value = t_KeyCtrlS;
     t_KeyQueue.append(pause);
     asked = true;
     t_PrintSmart(kHeld, second);  // pauses at its first byte
@@ -133,7 +132,7 @@ TEST_P(HeldPixels, APauseShowsWhereThePrintingStands) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   seenWhilePaused = blocks(kHeld);
   t_Event go;
-  go.Kind = 1;
+  go.Kind = t_KindKey;
   go.Value = 'x';
   t_KeyQueue.append(go);
   program.join();
@@ -149,8 +148,8 @@ TEST_P(HeldPixels, StoppedOutputLeavesTheLinesPrintedUntilThen) {
   ASSERT_TRUE(t_HoldPixels(kHeld));
   t_PrintSmart(kHeld, first);
   t_Event stop;
-  stop.Kind = 1;
-  stop.Value = kCtrlC;
+  stop.Kind = t_KindKey;
+  stop.Value = t_KeyCtrlC;
   t_KeyQueue.append(stop);
   EXPECT_FALSE(t_PrintSmart(kHeld, mixedOutput(30)));
   t_ReleasePixels(kHeld);

@@ -41,7 +41,7 @@ Bytes bytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 t_Event keyEvent(Int value) {
   t_Event e;
-  e.Kind = 1;
+  e.Kind = t_KindKey;
   e.Value = value;
   return e;
 }

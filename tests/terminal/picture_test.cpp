@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "files/resources.h"
+#include "files/places.h"
 #include "monitor/program.h"
 #include "terminal/font.h"
 #include "terminal/init.h"

@@ -15,7 +15,7 @@ TEST(EventQueue, ProducerAndConsumerOnDifferentThreads) {
   std::thread producer([&] {
     for (Int i = 0; i < kEvents; ++i) {
       t_Event event;
-      event.Kind = 1;
+      event.Kind = t_KindKey;
       event.Value = i;
       queue.append(event);
     }

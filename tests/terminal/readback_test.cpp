@@ -30,7 +30,7 @@ std::string spaces(Int n) { return std::string(static_cast<size_t>(n), ' '); }
 
 t_Event click(uint8_t window, Int x, Int y) {
   t_Event e;
-  e.Kind = 2;
+  e.Kind = t_KindMouse;
   e.Window = window;
   e.ClickX = x;
   e.ClickY = y;

@@ -303,6 +303,31 @@ TEST_F(RefreshTest, AMissingViewIsReportedAndNotServed) {
   EXPECT_EQ(w.UpdateStarted, 0);
 }
 
+// As the application quits its views go: the refresh ends then, and says
+// nothing of them.
+TEST_F(RefreshTest, ViewsThatGoAsTheApplicationQuitsEndTheRefreshQuietly) {
+  t_Window& w = t_Windows[5];
+  w.AutoUpdate = true;
+  w.UpdateStarted = 0;
+  FakeClock clock(kT0);
+  u_SetClock(&clock);
+  HeadlessPlatform& platform = app_HeadlessPlatform();
+  platform.disconnectView(5, true);
+  platform.setClosing(true);
+  t_AutoUpdateRunning = true;
+  DiagCapture diag;
+  t_PixelsChanged(5);
+  const Int served = t_WindowAutoUpdatePass();
+  const bool running = t_AutoUpdateRunning.load();
+  platform.setClosing(false);
+  platform.disconnectView(5, false);
+  t_AutoUpdateRunning = false;
+  u_SetClock(nullptr);
+  EXPECT_EQ(served, 0);
+  EXPECT_FALSE(running);
+  EXPECT_EQ(diag.text(), "");
+}
+
 TEST_F(RefreshTest, StartsOneThreadAndStopsIt) {
   DiagCapture diag;
   t_StartWindowAutoUpdate();

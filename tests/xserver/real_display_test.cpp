@@ -16,8 +16,11 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <cstdlib>
 #include <functional>
 #include <optional>
@@ -25,6 +28,13 @@
 #include <thread>
 #include <vector>
 
+#include "files/places.h"
+#include "monitor/program.h"
+#include "terminal/events.h"
+#include "terminal/glyph.h"
+#include "terminal/image.h"
+#include "terminal/window.h"
+#include "tests/support/capture.h"
 #include "tests/support/temp_folder.h"
 
 extern char** environ;
@@ -119,23 +129,121 @@ std::vector<std::pair<int, int>> runs(int from, int to, int gap, int least, cons
 
 bool dark(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 110; }
 
+// The monitor run in this process on the headless platform, typed the same
+// keys as the program under X: its window 0 at each moment it sleeps for a
+// key is what the screen must show then.
+class MonitorTwin {
+ public:
+  explicit MonitorTwin(const std::string& exe) {
+    f_SetResourceDirectory(exe.substr(0, exe.rfind('/') + 1) + "resources/");
+    thread_ = std::thread([this] {
+      DiagCapture quiet;
+      cpu_MonitorStartUp();
+      for (std::string line; (line = cpu_MonitorReadLine()) != kEnd;) cpu_MonitorRunLine(line);
+      ended_ = true;
+    });
+  }
+  // A test that failed in the middle may leave the twin in a dialog, which
+  // Escape ends (at the prompt Escape would begin a key sequence instead).
+  ~MonitorTwin() {
+    type(std::string(kEnd) + "\r");
+    if (!eventually([this] { return ended_.load(); }, 5s)) type(std::string("\x1b") + kEnd + "\r");
+    if (eventually([this] { return ended_.load(); }, 5s))
+      thread_.join();
+    else
+      thread_.detach();  // stuck for good: the process ends it
+    f_SetResourceDirectory("");
+  }
+  MonitorTwin(const MonitorTwin&) = delete;
+  MonitorTwin& operator=(const MonitorTwin&) = delete;
+
+  // Keys as their values; option marks them as typed with Alt.
+  void type(const std::string& keys, bool option = false) {
+    for (const char c : keys) {
+      t_Event key;
+      key.Kind = t_KindKey;
+      key.Value = static_cast<uint8_t>(c);
+      key.OptionPressed = option;
+      t_KeyQueue.append(std::move(key));
+    }
+  }
+  // The picture of window 0's text cells once the twin sleeps with every key
+  // taken: each cell drawn anew, so that the twin's own drawing cannot hide
+  // what the screen should show. (Not the first line: the header there is
+  // drawn in the bold font, which its cells do not record.)
+  QImage picture() {
+    const bool asleep = eventually([] { return !t_KeyAvailable.load() && t_EventWaiters() > 0; }, 10s);
+    if (asleep && t_PixelsHeld(0)) {
+      t_HeldLinesChanged(0, 2, t_Windows[0].TextHeight);
+      t_DrawHeldPixels(0);
+    }
+    const auto image = asleep ? t_WindowImage(0, t_PixelOrder::Native32) : std::nullopt;
+    if (!image) return {};
+    return QImage(image->Pixels.data(), static_cast<int>(image->Width), static_cast<int>(image->Height),
+                  static_cast<qsizetype>(image->Width * 4), QImage::Format_RGB32)
+        .copy();
+  }
+
+ private:
+  static constexpr const char* kEnd = "end of the twin";
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
+};
+
+// The bounds of the pixels where the screen at origin differs from expected
+// (its first `rows` rows); empty when none does.
+QRect differences(const QImage& screen, QPoint origin, const QImage& expected, int rows) {
+  QRect found;
+  for (int py = 0; py < rows; ++py)
+    for (int px = 0; px < expected.width(); ++px)
+      if ((screen.pixel(origin.x() + px, origin.y() + py) | 0xFF000000u) != (expected.pixel(px, py) | 0xFF000000u))
+        found |= QRect(px, py, 1, 1);
+  return found;
+}
+
+// Where in the window's frame the view shows expected, if it does (sampled
+// over its first `rows` rows).
+std::optional<QPoint> pictureOrigin(const QImage& screen, const Rect& frame, const QImage& expected, int rows) {
+  for (int dy = 0; dy < 120; ++dy)
+    for (int dx = 0; dx < 60; ++dx) {
+      const QPoint origin(frame.x + dx, frame.y + dy);
+      if (origin.x() + expected.width() > screen.width() || origin.y() + rows > screen.height()) continue;
+      bool same = true;
+      for (int py = 0; py < rows && same; py += 7)
+        for (int px = 0; px < expected.width() && same; px += 13)
+          same = (screen.pixel(origin.x() + px, origin.y() + py) | 0xFF000000u) ==
+                 (expected.pixel(px, py) | 0xFF000000u);
+      if (same) return origin;
+    }
+  return std::nullopt;
+}
+
+std::string fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One X server for all the tests: this process's connection to it (the
+// screen reader) lives as long as the process.
 class RealDisplay : public testing::Test {
  protected:
   void SetUp() override {
     if (run("command -v Xvfb").empty() || run("command -v xdotool").empty())
       GTEST_SKIP() << "Xvfb or xdotool is not installed: the real display test does not run";
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
-                                           "1600x1000x24", "-nolisten", "tcp"},
-                  std::vector<std::string>{}, fds[1]);
-    close(fds[1]);
-    std::string number;
-    char c;
-    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (!xvfb_->started() || number.empty()) GTEST_SKIP() << "Xvfb could not start: the real display test does not run";
-    display_ = ":" + number;
+    if (display_.empty()) {
+      int fds[2];
+      ASSERT_EQ(pipe(fds), 0);
+      xvfb_.emplace(std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0",
+                                             "1600x1000x24", "-nolisten", "tcp"},
+                    std::vector<std::string>{}, fds[1]);
+      close(fds[1]);
+      std::string number;
+      char c;
+      while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+      close(fds[0]);
+      if (!xvfb_->started() || number.empty()) GTEST_SKIP() << "Xvfb could not start: the real display test does not run";
+      display_ = ":" + number;
+    }
   }
 
   std::string x(const std::string& command) { return run("DISPLAY=" + display_ + " " + command + " 2>/dev/null"); }
@@ -204,8 +312,8 @@ class RealDisplay : public testing::Test {
     click(popup.x + 40, (items[static_cast<size_t>(item)].first + items[static_cast<size_t>(item)].second) / 2);
   }
 
-  std::optional<Child> xvfb_;
-  std::string display_;
+  inline static std::optional<Child> xvfb_;
+  inline static std::string display_;
 };
 
 TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
@@ -277,6 +385,150 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   })) << "clipboard: " << copied;
   EXPECT_NE(copied.find("RTS"), std::string::npos);
   EXPECT_NE(copied.find("\r:1000l\r"), std::string::npos);
+}
+
+
+// Each dialog the user waits on is in the window's pixels while it waits:
+// the save and the load selectors, matched against the same monitor run in
+// this process (the blinking cursor of the name field may differ, one cell
+// at most). Then real keys save a range into the home folder, load it back
+// elsewhere and save that copy: the two files are equal.
+TEST_F(RealDisplay, FileSelectorsShowWhileTheyWaitAndTheirKeysSaveAndLoad) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  TempFolder home;
+  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
+                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  ASSERT_TRUE(program.started());
+  std::string window;
+  ASSERT_TRUE(eventually([&] {
+    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
+    return !window.empty();
+  })) << "window 0 did not appear";
+  window = window.substr(0, window.find('\n'));
+  const auto frame = geometry(window);
+  ASSERT_TRUE(frame);
+  std::this_thread::sleep_for(1s);  // the help text is printed
+  x("xdotool windowfocus --sync " + window);
+  MonitorTwin twin(exe);
+
+  const std::string stored = "1000:0123456789abcdef 76543210 00ff7f80";
+  x("xdotool type --delay 20 '" + stored + "'");
+  x("xdotool key Return");
+  twin.type(stored + "\r");
+  struct Dialog {
+    const char* line;
+    const char* what;
+  };
+  for (const Dialog& dialog : {Dialog{"1000.10ffw", "the save selector"}, Dialog{"r", "the load selector"}}) {
+    SCOPED_TRACE(dialog.what);
+    x("xdotool type --delay 20 '" + std::string(dialog.line) + "'");
+    x("xdotool key Return");
+    twin.type(std::string(dialog.line) + "\r");
+    const QImage expected = twin.picture();
+    ASSERT_FALSE(expected.isNull());
+    std::optional<QPoint> at;
+    QRect wrong;
+    const bool shown = eventually([&] {
+      const QImage screenNow = screen();
+      // Found by the header line, which no dialog covers; then compared whole.
+      at = pictureOrigin(screenNow, *frame, expected, 32);
+      if (!at) return false;
+      wrong = differences(screenNow, *at, expected, expected.height());
+      return wrong.width() <= 16 && wrong.height() <= 32;
+    });
+    EXPECT_TRUE(shown) << "the window never showed " << dialog.what << "; differing pixels at " << wrong.x() << ","
+                       << wrong.y() << " size " << wrong.width() << "x" << wrong.height();
+    x("xdotool key Escape");
+    twin.type("\x1b");
+  }
+
+  // Save 1000-10FF as xsave.bin in the home folder (Alt+Backspace goes home
+  // from the name field), load it at 2000, save 2000-20FF as xload.bin.
+  x("xdotool type --delay 20 '1000.10ffw'");
+  x("xdotool key Return alt+BackSpace");
+  x("xdotool type --delay 20 'xsave'");
+  x("xdotool key Return");
+  ASSERT_TRUE(eventually([&] { return fileBytes(home.path() + "xsave.bin").size() == 0x100; }))
+      << "xsave.bin was not written";
+  x("xdotool type --delay 20 '2000r'");
+  x("xdotool key Return BackSpace x Return");
+  x("xdotool type --delay 20 '2000.20ffw'");
+  x("xdotool key Return alt+BackSpace");
+  x("xdotool type --delay 20 'xload'");
+  x("xdotool key Return");
+  ASSERT_TRUE(eventually([&] { return fileBytes(home.path() + "xload.bin").size() == 0x100; }))
+      << "xload.bin was not written";
+  const std::string saved = fileBytes(home.path() + "xsave.bin");
+  EXPECT_EQ(saved.substr(0, 16), std::string("\x01\x23\x45\x67\x89\xAB\xCD\xEF\x76\x54\x32\x10\x00\xFF\x7F\x80", 16));
+  EXPECT_EQ(fileBytes(home.path() + "xload.bin"), saved);
+}
+
+// Ctrl-S pauses a long dump with its lines on the screen, any key goes on,
+// Ctrl-C stops it: the prompt comes back long before the dump's end.
+TEST_F(RealDisplay, CtrlSPausesAndCtrlCStopsALongDumpOnTheScreen) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  TempFolder home;
+  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
+                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  ASSERT_TRUE(program.started());
+  std::string window;
+  ASSERT_TRUE(eventually([&] {
+    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
+    return !window.empty();
+  })) << "window 0 did not appear";
+  window = window.substr(0, window.find('\n'));
+  const auto frame = geometry(window);
+  ASSERT_TRUE(frame);
+  std::this_thread::sleep_for(1s);
+  x("xdotool windowfocus --sync " + window);
+  const QRect area(frame->x, frame->y, frame->width, frame->height);
+  const auto windowShot = [&] { return screen().copy(area); };
+  const QImage before = windowShot();
+  x("xdotool type --delay 20 '0.ffffff'");
+  x("xdotool key Return");
+  std::this_thread::sleep_for(300ms);
+  x("xdotool key ctrl+s");
+  // Paused: the picture holds still, and it is not the one before the dump.
+  QImage paused;
+  ASSERT_TRUE(eventually([&] {
+    const QImage first = windowShot();
+    std::this_thread::sleep_for(700ms);
+    paused = windowShot();
+    return first == paused;
+  })) << "the dump did not pause";
+  EXPECT_NE(paused, before);
+  // Any key goes on; Ctrl-C then ends the dump, and the prompt blinks alone.
+  x("xdotool key space");
+  EXPECT_TRUE(eventually([&] { return windowShot() != paused; }, 5s)) << "the dump did not go on";
+  x("xdotool key ctrl+c");
+  EXPECT_TRUE(eventually(
+      [&] {
+        // Still but for the cursor's cell: two pictures a blink apart differ in one cell at most.
+        const QImage first = windowShot();
+        std::this_thread::sleep_for(700ms);
+        const QImage second = windowShot();
+        QRect changed;
+        for (int py = 0; py < first.height(); ++py)
+          for (int px = 0; px < first.width(); ++px)
+            if (first.pixel(px, py) != second.pixel(px, py)) changed |= QRect(px, py, 1, 1);
+        return changed.width() <= 16 && changed.height() <= 32;
+      },
+      10s))
+      << "the dump did not stop";
+  // Bearbeiten > Text kopieren: the last line is the prompt, and the dump
+  // never reached its end.
+  chooseFromMenu(*frame, 1, 1);
+  std::string copied;
+  EXPECT_TRUE(eventually([&] {
+    screenReader();
+    copied = QGuiApplication::clipboard()->text().toStdString();
+    return copied.find(": FF FF") != std::string::npos;
+  })) << "clipboard: " << copied;
+  ASSERT_GE(copied.size(), 2u);
+  EXPECT_EQ(copied.substr(copied.size() - 2), "\r:");
+  EXPECT_EQ(copied.find("0000FFFFF0:"), std::string::npos);
 }
 
 }  // namespace
