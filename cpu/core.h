@@ -99,8 +99,9 @@ enum class cpu_ExceptionAnswer : uint8_t {
 
 // Called before the core takes an exception, with the registers as the
 // instruction left them and PC at ReturnAddress. The hook may read and change
-// the registers and memory. Exceptions raised while a frame is being stacked
-// (a double fault halts the processor) do not reach it.
+// the registers and memory, but not run the core. Exceptions raised while a
+// group 0 frame is being stacked (a double fault halts the processor) do not
+// reach it.
 using cpu_ExceptionHook = std::function<cpu_ExceptionAnswer(struct cpu_Core&, const cpu_Exception&)>;
 
 enum class cpu_StopReason : uint8_t {
