@@ -132,9 +132,10 @@ bool hookTakes(cpu_Core& c, cpu_Exception& e) {
     case cpu_ExceptionAnswer::Take:
       return true;
     case cpu_ExceptionAnswer::Stop:
+      // The instruction is as if not run: no trace of it is owed either.
       c.PC = e.InstructionAddress;
       c.LastException = e;
-      c.Attention |= kAttnStop;
+      c.Attention = static_cast<uint8_t>((c.Attention | kAttnStop) & ~kAttnTrace);
       return false;
     case cpu_ExceptionAnswer::Continue:
       return false;

@@ -171,6 +171,20 @@ TEST(CpuHook, ContinueRunsOnAfterTheTrap) {
   EXPECT_EQ(m.sp(), kStack);
 }
 
+// A stopped exception leaves the instruction as if not run: with T set, no
+// trace is owed for it, and the next run runs it again.
+TEST(CpuHook, StopOwesNoTrace) {
+  Machine m;
+  cpu_SetSR(m.core, 0xA700);
+  m.code({0x4E4F});  // TRAP #15
+  m.core.Hook = [](cpu_Core&, const cpu_Exception&) { return cpu_ExceptionAnswer::Stop; };
+  EXPECT_EQ(cpu_Run(m.core, 1).Reason, cpu_StopReason::Exception);
+  m.core.Hook = nullptr;
+  m.step();
+  EXPECT_EQ(m.core.PC, Machine::handler(47));
+  EXPECT_EQ(m.longAt(m.sp() + 2), kCode + 2);
+}
+
 // A stopped address error leaves PC at the faulting instruction and tells
 // the access.
 TEST(CpuHook, StopAtAnAddressError) {
