@@ -20,6 +20,8 @@ void fuzz_LoaderFile(const uint8_t* data, size_t size);
 void fuzz_LineEditor(const uint8_t* data, size_t size);
 // A file name and its record's fields into the catalog's line formatting.
 void fuzz_CatalogNames(const uint8_t* data, size_t size);
+// A processor state and code into the core, on a flat RAM or the memory map.
+void fuzz_CpuCode(const uint8_t* data, size_t size);
 
 struct fuzz_Target {
   std::string_view name;  // as scripts/fuzz.sh and fuzz/corpus/ name it
@@ -29,6 +31,7 @@ inline constexpr fuzz_Target fuzz_Targets[] = {
     {"monitor", fuzz_MonitorLines},   {"font", fuzz_FontFile},
     {"lzw", fuzz_LzwCodes},           {"loader", fuzz_LoaderFile},
     {"line_editor", fuzz_LineEditor}, {"catalog", fuzz_CatalogNames},
+    {"cpu", fuzz_CpuCode},
 };
 
 // Shared set-up, done once per process: the headless platform, diagnostics

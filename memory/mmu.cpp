@@ -326,6 +326,8 @@ void mmu_GetBytes(Int address, Int count, Int mode, Int* values) {
   for (Int i = 0; i < count; ++i) values[i] = mmu_GetByte(u_WrapAdd(address, i), mode);
 }
 
+mmu_MainStoreView mmu_MainStore() { return {cpu_memory.bytes, cpu_memory.readable}; }
+
 void io_SlotDefault() { mmu_IoData = u_Random(255); }
 
 void io_SlotGet(const char* label) {

@@ -74,6 +74,17 @@ Int mmu_FillBytes(Int address, Int count, uint8_t value, Int mode);
 // are read in one go.
 void mmu_GetBytes(Int address, Int count, Int mode, Int* values);
 
+// Main memory's bytes for a caller with a fast path of its own (the
+// processor's bus), which must answer exactly as the access operations do:
+// each byte is held inverted (value ^ 0xFF), Size bytes exist, and pages of
+// kind 1 map onto them by the page table. Bytes is null and Size 0 until the
+// first access creates the store.
+struct mmu_MainStoreView {
+  uint8_t* Bytes;
+  uint64_t Size;
+};
+mmu_MainStoreView mmu_MainStore();
+
 // Device handlers.
 void io_SlotDefault();
 void io_SlotGet(const char* label);

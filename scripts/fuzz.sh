@@ -8,7 +8,7 @@
 # build-fuzz/fuzz-work/TARGET/artifacts and the run fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-targets=(monitor font lzw loader line_editor catalog)
+targets=(monitor font lzw loader line_editor catalog cpu)
 
 if [[ "${1:-}" == "--list" ]]; then
   printf '%s\n' "${targets[@]}"
