@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/connect.h"
@@ -14,7 +16,9 @@
 #include "files/file_access.h"
 #include "input/line_input.h"
 #include "monitor/monitor.h"
+#include "monitor/output.h"
 #include "monitor/program.h"
+#include "monitor/run.h"
 #include "selector/selector.h"
 #include "terminal/control.h"
 #include "terminal/glyph.h"
@@ -80,6 +84,38 @@ constexpr std::array<uint8_t, 256> kBatchKinds = [] {
   return kinds;
 }();
 
+// A running program's user in batch mode: its lines are the next input lines
+// (shown, where the program echoes them, as typed), its keys their
+// characters with a CR after each line; the end of input ends the run.
+cpu_MonitorConsole programConsole(BatchInput& input) {
+  auto pending = std::make_shared<std::string>();
+  cpu_MonitorConsole console;
+  console.ReadLine = [&input, pending](bool echo) -> std::optional<std::string> {
+    std::string line;
+    if (!pending->empty()) {
+      // Keys taken one by one leave the rest of their line.
+      line = pending->substr(0, pending->find('\r'));
+      pending->clear();
+    } else if (!input.next(line)) {
+      return std::nullopt;
+    }
+    if (echo) cpu_MonitorAppendLatin1(cpu_MonitorOutput, line);
+    return line;
+  };
+  console.ReadKey = [&input, pending]() -> std::optional<Int> {
+    if (pending->empty()) {
+      std::string line;
+      if (!input.next(line)) return std::nullopt;
+      *pending = line + '\r';
+    }
+    const auto key = static_cast<uint8_t>(pending->front());
+    pending->erase(0, 1);
+    return key;
+  };
+  console.KeyWaiting = [pending] { return !pending->empty(); };
+  return console;
+}
+
 }  // namespace
 
 void app_BatchTextInto(std::string& out, const Bytes& output) {
@@ -115,7 +151,7 @@ std::string app_BatchText(const Bytes& output) {
   return text;
 }
 
-int app_RunBatch(std::istream& in, std::FILE* out) {
+int app_RunBatch(std::istream& in, std::FILE* out, uint64_t steps) {
   u_DiagToStandardError();
   app_Connect(app_HeadlessPlatform());
   initqxtools();
@@ -153,6 +189,8 @@ int app_RunBatch(std::istream& in, std::FILE* out) {
   bool quit = false;
   {
     const u_Scoped<std::function<bool(const Bytes&)>> sink(cpu_MonitorOutputSink, write);
+    const u_Scoped<cpu_MonitorConsole> console(cpu_MonitorConsoleHooks, programConsole(input));
+    const u_Scoped<uint64_t> budget(cpu_MonitorStepBudget, steps);
     const u_Scoped<std::function<void()>> screenUse(cpu_MonitorScreenUse, [&mirror] { mirror.print(); });
     std::string line;
     while (!quit && input.next(line)) {

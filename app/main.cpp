@@ -15,6 +15,7 @@
 
 #include "app/batch.h"
 #include "app/desktop.h"
+#include "monitor/run.h"
 #include "sidewindows/printer.h"
 #include "terminal/image.h"
 #include "terminal/refresh.h"
@@ -27,6 +28,8 @@ constexpr const char* kUsage =
     "       quorvel --batch [SCRIPT] [--screenshot FILE.png] the monitor on command lines from SCRIPT or\n"
     "                                                        standard input; the picture of its window\n"
     "                                                        saved at the end\n"
+    "         --steps N                                      a program run by a command stops after N\n"
+    "                                                        instructions (default 4000000000)\n"
     "       quorvel --help | --version\n"
     "environment: QUORVEL_INSTANCE=NAME  runs or joins the program of that name instead of the one\n"
     "                                    of this user and display\n";
@@ -63,7 +66,7 @@ class StandardInput : public std::streambuf {
   int failure_ = 0;
 };
 
-int runBatch(const std::string& script, const std::string& screenshot) {
+int runBatch(const std::string& script, const std::string& screenshot, uint64_t steps) {
   // A reader that goes away shows as EPIPE on the next write, which ends the
   // run quietly, rather than as a signal that kills it.
   std::signal(SIGPIPE, SIG_IGN);
@@ -76,7 +79,7 @@ int runBatch(const std::string& script, const std::string& screenshot) {
   if (script.empty()) {
     StandardInput input;
     std::istream in(&input);
-    status = app_RunBatch(in, stdout);
+    status = app_RunBatch(in, stdout, steps);
     if (input.failure() != 0) {
       std::fprintf(stderr, "quorvel: cannot read standard input: %s\n", std::strerror(input.failure()));
       return 2;
@@ -88,7 +91,7 @@ int runBatch(const std::string& script, const std::string& screenshot) {
       std::fprintf(stderr, "quorvel: cannot read %s\n", script.c_str());
       return 2;
     }
-    status = app_RunBatch(file, stdout);
+    status = app_RunBatch(file, stdout, steps);
   }
   if (!screenshot.empty()) {
     const auto picture = t_WindowImage(0);
@@ -110,6 +113,7 @@ int main(int argc, char** argv) {
   std::signal(SIGXFSZ, SIG_IGN);
   bool batch = false;
   std::string script, screenshot;
+  uint64_t steps = cpu_MonitorDefaultStepBudget;
   std::vector<std::string> files;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -126,6 +130,13 @@ int main(int argc, char** argv) {
     } else if (arg == "--screenshot") {
       if (i + 1 >= argc) return usageError(arg);
       screenshot = argv[++i];
+    } else if (arg == "--steps") {
+      char* end = nullptr;
+      if (i + 1 >= argc) return usageError(arg);
+      const std::string count = argv[++i];
+      errno = 0;
+      steps = std::strtoull(count.c_str(), &end, 10);
+      if (count.empty() || count[0] == '-' || *end != '\0' || errno != 0 || steps == 0) return usageError(arg + " " + count);
     } else if (arg.rfind("--", 0) == 0) {
       return usageError(arg);
     } else if (arg.rfind("-", 0) == 0) {
@@ -136,12 +147,13 @@ int main(int argc, char** argv) {
   }
   if (batch) {
     if (files.size() > 1) return usageError(files[1]);
-    const int status = runBatch(files.empty() ? "" : files[0], screenshot);
+    const int status = runBatch(files.empty() ? "" : files[0], screenshot, steps);
     t_StopWindowAutoUpdate();
     p_StopPrinter();
     return status;
   }
   if (!screenshot.empty()) return usageError("--screenshot");
+  if (steps != cpu_MonitorDefaultStepBudget) return usageError("--steps");
   // The files may go to a program that runs in another folder.
   for (std::string& file : files) {
     std::error_code error;

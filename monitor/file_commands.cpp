@@ -10,6 +10,7 @@
 #include "monitor/load_formats.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
+#include "monitor/run.h"
 #include "selector/selector.h"
 #include "terminal/control.h"
 #include "terminal/output.h"
@@ -751,6 +752,11 @@ void cpu_LoadBinary(uint8_t cpu) {
   } else {
     const cpu_LoadResult result = cpu_LoadFile(path, cpu_MonitorAdr, cpu);
     cpu_MonitorAdr = result.Entry;
+    if (!result.Name.empty()) {
+      // The loaded program runs from its entry point, its echo on.
+      cpu_Set(cpu_MonitorCore(), cpu_Register::PC, static_cast<uint32_t>(result.Entry) & 0xFFFFFF);
+      cpu_MonitorFirmwareEcho = true;
+    }
     appendRangeLine("Read ", result.Start, result.End, result.Name);
   }
   cpu_MonitorCommonReset();

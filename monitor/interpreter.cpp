@@ -3,6 +3,7 @@
 
 #include "monitor/monitor.h"
 #include "monitor/output.h"
+#include "monitor/run.h"
 #include "terminal/control.h"
 #include "util/bytes.h"
 #include "util/hex.h"
@@ -20,6 +21,8 @@ Int cpu_MonitorChar = 0;
 Int cpu_MonitorAdr = 0;
 Int cpu_Monitor_SetAdr = 0;
 Bytes cpu_MonitorOutput;
+Bytes cpu_MonitorLine;
+Int cpu_MonitorNext = 0;
 uint64_t cpu_MonitorRangeLimit = cpu_MonitorMaxRange;
 std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
 std::function<void()> cpu_MonitorScreenUse;
@@ -65,6 +68,9 @@ constexpr MonitorCommand kCommands[] = {
     {U'I', inverseDisplay},  {U'L', cpu_MonitorList}, {U'M', cpu_MonitorMove},   {U'N', normalDisplay},
     {U'Q', ignoreQuit},      {U'R', loadFile},        {U'S', cpu_MonitorSearch}, {U'V', cpu_MonitorVerify},
     {U'W', saveBinary},      {U'X', showReport},
+    // Running code.
+    {U'G', cpu_MonitorGo},   {U'T', cpu_MonitorTrace}, {U'O', cpu_MonitorOver},  {U'K', cpu_MonitorBreak},
+    {U'P', cpu_MonitorRegisters}, {U'\'', cpu_MonitorRegisterValue},
 };
 
 // The handler of every byte: the byte read as Latin-1, upper-cased by the
@@ -97,6 +103,7 @@ void resetRegisters() {
   cpu_MonitorCalcMode = false;
   cpu_MonitorStoreMode = false;
   cpu_MonitorOutput.clear();
+  cpu_MonitorRegisterReset();
   outputStopped = false;
 }
 
@@ -120,12 +127,12 @@ bool cpu_MonitorOutputFlow(bool force) {
 
 void cpu_Monitor(const Bytes& line) {
   resetRegisters();
-  Bytes prepared = u_SquashSpaces(line);
-  t_Append(prepared, t_Control::NewLine);
-  cpu_MonitorLineLength = static_cast<Int>(prepared.size());
+  cpu_MonitorLine = u_SquashSpaces(line);
+  t_Append(cpu_MonitorLine, t_Control::NewLine);
+  cpu_MonitorLineLength = static_cast<Int>(cpu_MonitorLine.size());
   const auto& handlers = byteHandlers();
-  for (Int i = 0; i < cpu_MonitorLineLength; ++i) {
-    const uint8_t b = prepared[static_cast<size_t>(i)];
+  for (cpu_MonitorNext = 0; cpu_MonitorNext < cpu_MonitorLineLength;) {
+    const uint8_t b = cpu_MonitorLine[static_cast<size_t>(cpu_MonitorNext++)];
     cpu_MonitorChar = b;
     const Int digit = u_HexValues[b & 0x7F];
     if (digit >= 0 && b < 0x80) {

@@ -5,6 +5,7 @@
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/output.h"
+#include "monitor/run.h"
 #include "platform/platform.h"
 #include "terminal/control.h"
 #include "util/diag.h"
@@ -124,6 +125,7 @@ void storeValue() {
 }  // namespace
 
 void cpu_Monitor_20() {
+  if (cpu_MonitorStoreMode && cpu_MonitorRegisterStoreEnds()) return;
   if (cpu_MonitorStoreMode)
     storeValue();
   else if (cpu_MonitorCalcMode)
@@ -133,6 +135,7 @@ void cpu_Monitor_20() {
 }
 
 void cpu_Monitor_3A() {
+  if (cpu_MonitorRegisterStoreBegins()) return;
   if (cpu_MonitorParam1 >= 0) cpu_Monitor_SetAdr = cpu_MonitorParam1 & mmu_topVM;
   cpu_MonitorParam1 = -1;
   cpu_MonitorDigits = 0;

@@ -52,6 +52,12 @@ bool cpu_MonitorOutputFlow(bool force = false);
 // window is printed first.
 extern std::function<void()> cpu_MonitorScreenUse;
 
+// The line being interpreted (prepared: blanks squashed, CR at the end) and
+// the index of the byte the walk takes next. A handler that reads the
+// characters after its own (a register's name after "'") moves it on.
+extern Bytes cpu_MonitorLine;
+extern Int cpu_MonitorNext;
+
 // Interprets one line and leaves what it shows in cpu_MonitorOutput.
 void cpu_Monitor(const Bytes& line);
 

@@ -1,14 +1,19 @@
 #include "monitor/program.h"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "disassembler/disassembler.h"
 #include "files/file_access.h"
 #include "files/places.h"
+#include "input/keys.h"
 #include "input/line_input.h"
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "monitor/run.h"
 #include "selector/selector.h"
 #include "sidewindows/printer.h"
 #include "terminal/events.h"
@@ -36,6 +41,7 @@ void cpu_MonitorPrepareMemory() {
   mmu_topCPU = 0xFEFFFF;
   mmu_ConnectDevice(0, io_EventPort);  // slot 0 reads the key queue
   mmu_AllocateHardware(5, 0x10000, 0xFF0000);
+  cpu_MonitorResetCpu();
 }
 
 void cpu_MonitorLibraryPath(uint8_t) {
@@ -82,8 +88,45 @@ void cpu_MonitorRunLine(const std::string& line) {
   t_ReleasePixels(w);
 }
 
+namespace {
+
+// A running program's user at the window: lines through the line editor,
+// keys from the key queue, Ctrl-C to stop it, the cursor of window 0.
+void connectWindowConsole() {
+  cpu_MonitorConsole& console = cpu_MonitorConsoleHooks;
+  console.ReadLine = [](bool echo) -> std::optional<std::string> {
+    const uint8_t w = monitorWindow();
+    if (echo) return t_InputLine(w, "", false, "", false, false, false);
+    std::string line;
+    for (Int key = 0; t_WaitForKey(w, false, false, key) && key != t_KeyReturn;)
+      if (key >= 32 && key < 256) line += static_cast<char>(key);
+    return line;
+  };
+  console.ReadKey = []() -> std::optional<Int> {
+    Int key = 0;
+    if (!t_WaitForKey(monitorWindow(), false, false, key)) return std::nullopt;
+    return key;
+  };
+  console.KeyWaiting = [] { return t_KeyAvailable.load(); };
+  console.StopWanted = [] { return t_CheckPause(t_KeyCtrlC, false).Paused; };
+  console.MoveCursor = [](Int column, Int row) {
+    const uint8_t w = monitorWindow();
+    if (column < t_WindowPos(w, t_PosTextWidth) && row < t_WindowPos(w, t_PosTextHeight)) {
+      t_Htab(w, column + 1);
+      t_Vtab(w, row + 1);
+    }
+  };
+  console.Cursor = [] {
+    const uint8_t w = monitorWindow();
+    return std::pair<Int, Int>{t_Hpos(w) - 1, t_Vpos(w) - 1};
+  };
+}
+
+}  // namespace
+
 void cpu_MonitorProgram() {
   cpu_MonitorStartUp();
+  connectWindowConsole();
   for (;;) {
     const std::string line = cpu_MonitorReadLine();
     cpu_MonitorRunLine(line);
