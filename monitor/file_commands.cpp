@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -618,8 +619,10 @@ size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_
 }
 
 cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int requested, uint64_t fileSize) {
-  const cpu_ElfImage image = cpu_ParseElf(
-      fileSize, [&path](uint64_t offset, size_t count, uint8_t* out) { return readFileAt(path, offset, count, out); });
+  const cpu_FileReader read = [&path](uint64_t offset, size_t count, uint8_t* out) {
+    return readFileAt(path, offset, count, out);
+  };
+  const cpu_ElfImage image = cpu_ParseElf(fileSize, read);
   if (!image.HeaderValid) return stoppedLoad(requested);
   Extent extent;
   for (const cpu_ElfSegment& segment : image.Segments) extent.add(segment.Address, segment.MemorySize);
@@ -635,45 +638,23 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
     placement.fillZeros(segment.Address + got, segment.MemorySize - got);
   }
   if (image.Stopped) return stoppedLoad(stoppedStart(requested, extent));
-  if (image.SymbolsUnreadable) u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
-  for (const cpu_ElfSymbol& symbol : image.Symbols) {
-    const Int at = placement.shown(symbol.Address);
-    if (inVirtualSpace(at)) cpu_MonitorSymbols.emplace(at, symbol.Name);  // the first name of an address stays
+  const cpu_ElfSymbolsRead symbols =
+      cpu_ReadElfSymbols(image, fileSize, read, [&placement](uint32_t address, std::string_view symbol) {
+        // Beyond the space, or beyond what the table's addresses hold, no listing ever shows it.
+        const Int at = placement.shown(address);
+        if (!inVirtualSpace(at) || at > static_cast<Int>(UINT32_MAX)) return true;
+        return cpu_MonitorSymbols.add(static_cast<uint32_t>(at), symbol);
+      });
+  cpu_MonitorSymbols.seal();
+  if (symbols == cpu_ElfSymbolsRead::Unreadable) u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
+  if (symbols == cpu_ElfSymbolsRead::Stopped) {
+    u_Diag("cpu_LoadBinary: ELF symbols beyond " + std::to_string(cpu_MonitorSymbolTable::MaxSymbols) + " or " +
+           std::to_string(cpu_MonitorSymbolTable::MaxNameBytes >> 20) + " MiB of names left out.");
   }
   return placedLoad("ELF", name, requested, extent, image.Entry);
 }
 
-}  // namespace
-
-std::map<Int, std::string> cpu_MonitorSymbols;
-
-std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t) {
-  const std::string name = u_FileName(path);
-  if (name.empty()) return "";
-  if (count <= 0 || start < 0 || start >= kBinarySaveLimit || count > kBinarySaveLimit - start) return "";
-  reportSave("cpu_SaveBinary", name, start, count);
-  Bytes bytes(static_cast<size_t>(count), 0);
-  for (Int i = 0; i < count; ++i) {
-    const Int value = mmu_GetByte(start + i, 1);
-    if (value >= 0) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
-  }
-  return setbinarytofile(path, bytes) == 0 ? name : "";
-}
-
-std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t) {
-  const std::string name = u_FileName(path);
-  if (name.empty()) return "";
-  if (count < 0 || static_cast<uint64_t>(count) > cpu_MonitorMaxRange) return "";
-  reportSave("cpu_SaveBinHex", name, start, count);
-  return setstringtofile(path, hexTextFile(name, start, count, cpuText)) == 0 ? name : "";
-}
-
-cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
-  const std::string name = u_FileName(path);
-  if (name.empty()) {
-    u_Diag("cpu_LoadBinary: FileName is an empty string.");
-    return {};
-  }
+cpu_LoadResult loadFile(const std::string& path, const std::string& name, Int requested) {
   Sniffer sniffer;
   HexTextReader reader(requested);
   bool isHexText = false;
@@ -707,6 +688,97 @@ cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
   });
   if (cpu_IsElf68k(std::span(head.data(), got))) return loadElfFile(path, name, requested, static_cast<uint64_t>(length));
   return loadBinaryFile(path, name, requested);
+}
+
+}  // namespace
+
+cpu_MonitorSymbolTable cpu_MonitorSymbols;
+
+std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) return "";
+  if (count <= 0 || start < 0 || start >= kBinarySaveLimit || count > kBinarySaveLimit - start) return "";
+  reportSave("cpu_SaveBinary", name, start, count);
+  Bytes bytes(static_cast<size_t>(count), 0);
+  for (Int i = 0; i < count; ++i) {
+    const Int value = mmu_GetByte(start + i, 1);
+    if (value >= 0) bytes[static_cast<size_t>(i)] = static_cast<uint8_t>(value);
+  }
+  return setbinarytofile(path, bytes) == 0 ? name : "";
+}
+
+std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) return "";
+  if (count < 0 || static_cast<uint64_t>(count) > cpu_MonitorMaxRange) return "";
+  reportSave("cpu_SaveBinHex", name, start, count);
+  return setstringtofile(path, hexTextFile(name, start, count, cpuText)) == 0 ? name : "";
+}
+
+bool cpu_MonitorSymbolTable::add(uint32_t address, std::string_view name) {
+  if (entries_.size() >= MaxSymbols || name.size() + 1 > MaxNameBytes - names_.size()) return false;
+  entries_.push_back({address, static_cast<uint32_t>(names_.size())});
+  names_.append(name);
+  names_.push_back('\0');
+  return true;
+}
+
+void cpu_MonitorSymbolTable::seal() {
+  // Names go in as they come, so of the names of an address the first added
+  // has the lowest place.
+  const auto byAddress = [](const Entry& a, const Entry& b) {
+    return a.address != b.address ? a.address < b.address : a.name < b.name;
+  };
+  std::sort(entries_.begin(), entries_.end(), byAddress);
+  const auto kept = std::unique(entries_.begin(), entries_.end(),
+                                [](const Entry& a, const Entry& b) { return a.address == b.address; });
+  if (kept != entries_.end()) {
+    entries_.erase(kept, entries_.end());
+    // The names kept move down over those dropped, in their order, so that
+    // each moves only towards the front.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    size_t size = 0;
+    for (Entry& entry : entries_) {
+      const size_t length = std::strlen(names_.data() + entry.name) + 1;
+      std::memmove(names_.data() + size, names_.data() + entry.name, length);
+      entry.name = static_cast<uint32_t>(size);
+      size += length;
+    }
+    names_.resize(size);
+    std::sort(entries_.begin(), entries_.end(), byAddress);
+  }
+  names_.shrink_to_fit();
+  entries_.shrink_to_fit();
+}
+
+std::string_view cpu_MonitorSymbolTable::find(Int address) const {
+  if (address < 0 || address > static_cast<Int>(UINT32_MAX)) return {};
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), static_cast<uint32_t>(address),
+                                   [](const Entry& entry, uint32_t value) { return entry.address < value; });
+  if (at == entries_.end() || at->address != address) return {};
+  return names_.data() + at->name;
+}
+
+void cpu_MonitorSymbolTable::clear() {
+  std::vector<Entry>().swap(entries_);
+  std::string().swap(names_);
+}
+
+cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) {
+    u_Diag("cpu_LoadBinary: FileName is an empty string.");
+    return {};
+  }
+  try {
+    return loadFile(path, name, requested);
+  } catch (const std::bad_alloc&) {
+    // What a hostile file asks for may be more than the system gives: the
+    // load fails, the program goes on.
+    cpu_MonitorSymbols.clear();
+    u_Diag("cpu_LoadBinary: Not enough memory to load the file.");
+    return {};
+  }
 }
 
 void cpu_Monitor_17(uint8_t cpu) {

@@ -193,7 +193,8 @@ TEST_F(Loaders, ALabelOnTheLastLineComesAgainAboveItsInstruction) {
     fill(a, 1, '\x4E');
     fill(a + 1, 1, '\x71');  // NOP
   }
-  cpu_MonitorSymbols = {{0x1026, "here"}};  // after 19 NOPs: the label is the 20th line
+  cpu_MonitorSymbols.add(0x1026, "here");  // after 19 NOPs: the label is the 20th line
+  cpu_MonitorSymbols.seal();
   const std::string first = run("1000l");
   EXPECT_EQ(std::count(first.begin(), first.end(), '\r'), 20);
   EXPECT_EQ(first.substr(first.rfind('\r')), "\rhere:");
