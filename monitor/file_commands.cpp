@@ -375,6 +375,42 @@ class Sniffer {
   size_t characters_ = 0;  // characters begun, one beyond head_ once full
 };
 
+// -------------------------------------------------------------- what lands
+
+// The lowest and highest address a load has written.
+class Written {
+ public:
+  bool any() const { return any_; }
+  Int lowest() const { return lowest_; }
+  Int highest() const { return highest_; }
+
+  // One byte as mmu_SetByte writes it, noted where memory took it.
+  void setByte(Int at, uint8_t value) {
+    if (mmu_SetByte(at, value, 1) == 0) add(at, at);
+  }
+  // Zeros from first to last, a page at a time: within a page memory takes
+  // all of them or those up to the end of its store.
+  void fillZeros(Int first, Int last) {
+    for (Int at = first; at <= last;) {
+      const Int pageLast = std::min(last, at | mmu_PageMask);
+      const Int count = mmu_FillBytes(at, pageLast - at + 1, 0, 1);
+      if (count > 0) add(at, at + count - 1);
+      at = pageLast + 1;
+    }
+  }
+
+ private:
+  void add(Int first, Int last) {
+    lowest_ = any_ ? std::min(lowest_, first) : first;
+    highest_ = any_ ? std::max(highest_, last) : last;
+    any_ = true;
+  }
+
+  bool any_ = false;
+  Int lowest_ = 0;
+  Int highest_ = 0;
+};
+
 cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested) {
   const Int start = requested >= 0 ? requested : kBinaryStart;
   // Bytes that would land above the virtual space are not read, but count.
@@ -413,24 +449,24 @@ class Placement {
     return true;
   }
   // An address of the image as the screen and diagnostics show it once
-  // moved; like the other loaders' ends it may lie beyond the space.
+  // moved; it may lie beyond the space.
   Int shown(uint64_t address) const {
     return moved_ ? u_WrapAdd(start_, static_cast<Int>(address - lowest_)) : static_cast<Int>(address);
   }
 
-  void write(uint64_t address, const uint8_t* data, size_t size) const {
+  void write(uint64_t address, const uint8_t* data, size_t size, Written& written) const {
     Int at = 0;
     for (size_t i = 0; i < size; ++i) {
-      if (target(address + i, at)) mmu_SetByte(at, data[i], 1);
+      if (target(address + i, at)) written.setByte(at, data[i]);
     }
   }
 
   // A segment's memory beyond its file part may be as large as the space.
   // Its landing is one run of addresses, cut at the top of the space.
-  void fillZeros(uint64_t address, uint64_t count) const {
+  void fillZeros(uint64_t address, uint64_t count, Written& written) const {
     Int at = 0;
     if (count == 0 || !target(address, at)) return;
-    mmu_FillBytes(at, static_cast<Int>(std::min<uint64_t>(count, static_cast<uint64_t>(mmu_topVM - at) + 1)), 0, 1);
+    written.fillZeros(at, at + static_cast<Int>(std::min<uint64_t>(count - 1, static_cast<uint64_t>(mmu_topVM - at))));
   }
 
  private:
@@ -456,22 +492,38 @@ struct Extent {
   Placement placement(Int requested) const { return requested >= 0 && any ? Placement(lowest, requested) : Placement(); }
 };
 
-// The result and diagnostic of an image loaded whole.
+// The result and diagnostic of an image loaded whole: its ends are the
+// lowest and highest address written.
 cpu_LoadResult placedLoad(std::string_view kind, const std::string& name, Int requested, const Extent& extent,
-                          std::optional<uint64_t> entry) {
+                          const Written& written, std::optional<uint64_t> entry) {
   const Placement placement = extent.placement(requested);
-  const Int start = requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : 0;
-  const Int end = extent.any ? placement.shown(extent.highest) : u_WrapSub(start, 1);
-  const Int entryAt = entry ? placement.shown(*entry) : start;
-  u_Diag("cpu_LoadBinary: " + std::string(kind) + ", Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end) +
-         ", Entry = $" + u_HexMin(entryAt));
-  return {name, start, end, "", entryAt};
+  cpu_LoadResult result;
+  result.Name = name;
+  std::string ends;
+  if (written.any()) {
+    result.Start = written.lowest();
+    result.End = written.highest();
+    ends = "Start = $" + u_HexMin(result.Start) + ", End = $" + u_HexMin(result.End);
+  } else {
+    // Where it would have begun, and an end before it, as a hex-text file
+    // without data lines has.
+    result.Start = requested >= 0 ? requested
+                   : extent.any   ? placement.shown(extent.lowest)
+                   : entry        ? placement.shown(*entry)
+                                  : 0;
+    result.End = u_WrapSub(result.Start, 1);
+    result.NothingWritten = true;
+    ends = "nothing written";
+  }
+  result.Entry = entry ? placement.shown(*entry) : result.Start;
+  u_Diag("cpu_LoadBinary: " + std::string(kind) + ", " + ends + ", Entry = $" + u_HexMin(result.Entry));
+  return result;
 }
 
 // Where a stopped image load shows its start: the typed one, else the lowest
-// address loaded, else none.
-Int stoppedStart(Int requested, const Extent& extent) {
-  return requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : -1;
+// address written, else none.
+Int stoppedStart(Int requested, const Written& written) {
+  return requested >= 0 ? requested : written.any() ? written.lowest() : -1;
 }
 
 enum class RecordFormat { Unknown, SRecord, IntelHex, Neither };
@@ -482,7 +534,8 @@ enum class RecordFormat { Unknown, SRecord, IntelHex, Neither };
 class RecordReader {
  public:
   // Takes at most `records` records; writes nothing without a placement.
-  RecordReader(const Placement* placement, size_t records) : placement_(placement), recordLimit_(records) {
+  RecordReader(const Placement* placement, size_t records, Written& written)
+      : placement_(placement), recordLimit_(records), written_(written) {
     line_.reserve(kMaxLine);
   }
 
@@ -549,7 +602,7 @@ class RecordReader {
         // Intel HEX addresses run on past 64K instead of wrapping in their segment.
         const uint64_t address = base_ + record.Address;
         extent_.add(address, record.Size);
-        if (placement_ != nullptr) placement_->write(address, record.Data.data(), record.Size);
+        if (placement_ != nullptr) placement_->write(address, record.Data.data(), record.Size, written_);
         break;
       }
       case cpu_LoadRecord::Kind::Base:
@@ -573,6 +626,7 @@ class RecordReader {
 
   const Placement* placement_;
   const size_t recordLimit_;
+  Written& written_;
   std::string line_;
   bool tooLong_ = false;
   bool done_ = false;
@@ -593,19 +647,20 @@ void readRecords(const std::string& path, RecordReader& reader) {
 std::optional<cpu_LoadResult> loadRecordFile(const std::string& path, const std::string& name, Int requested) {
   // Without a typed start the bytes go where they belong in one reading;
   // with one, a first reading finds the lowest address the move needs.
+  Written written;
   const Placement inPlace;
-  RecordReader first(requested >= 0 ? nullptr : &inPlace, SIZE_MAX);
+  RecordReader first(requested >= 0 ? nullptr : &inPlace, SIZE_MAX, written);
   readRecords(path, first);
   if (first.format() != RecordFormat::SRecord && first.format() != RecordFormat::IntelHex) return std::nullopt;
   const Extent& extent = first.extent();
   if (requested >= 0 && extent.any) {
     const Placement moved = extent.placement(requested);
-    RecordReader second(&moved, first.records());
+    RecordReader second(&moved, first.records(), written);
     readRecords(path, second);
   }
-  if (first.stopped()) return stoppedLoad(stoppedStart(requested, extent));
+  if (first.stopped()) return stoppedLoad(stoppedStart(requested, written));
   return placedLoad(first.format() == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent,
-                    first.entry());
+                    written, first.entry());
 }
 
 size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_t* out) {
@@ -627,17 +682,18 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
   Extent extent;
   for (const cpu_ElfSegment& segment : image.Segments) extent.add(segment.Address, segment.MemorySize);
   const Placement placement = extent.placement(requested);
+  Written written;
   // In file order: where segments overlap, the later one wins.
   for (const cpu_ElfSegment& segment : image.Segments) {
     uint64_t got = 0;
     f_ReadBinaryPiecesAt(path, segment.Offset, segment.FileSize, [&](const uint8_t* data, size_t size) {
-      placement.write(segment.Address + got, data, size);
+      placement.write(segment.Address + got, data, size, written);
       got += size;
       return true;
     });
-    placement.fillZeros(segment.Address + got, segment.MemorySize - got);
+    placement.fillZeros(segment.Address + got, segment.MemorySize - got, written);
   }
-  if (image.Stopped) return stoppedLoad(stoppedStart(requested, extent));
+  if (image.Stopped) return stoppedLoad(stoppedStart(requested, written));
   const cpu_ElfSymbolsRead symbols =
       cpu_ReadElfSymbols(image, fileSize, read, [&placement](uint32_t address, std::string_view symbol) {
         // Beyond the space, or beyond what the table's addresses hold, no listing ever shows it.
@@ -651,7 +707,7 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
     u_Diag("cpu_LoadBinary: ELF symbols beyond " + std::to_string(cpu_MonitorSymbolTable::MaxSymbols) + " or " +
            std::to_string(cpu_MonitorSymbolTable::MaxNameBytes >> 20) + " MiB of names left out.");
   }
-  return placedLoad("ELF", name, requested, extent, image.Entry);
+  return placedLoad("ELF", name, requested, extent, written, image.Entry);
 }
 
 cpu_LoadResult loadFile(const std::string& path, const std::string& name, Int requested) {

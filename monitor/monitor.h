@@ -101,21 +101,29 @@ std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_
 std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t cpu);
 
 // What a load did; a failure has no name and a start and end of -1, except
-// that invalid data in a hex-text file keeps the start.
+// that invalid data in a hex-text file keeps the start, and a damaged record
+// or ELF file the typed start or else the lowest address it wrote.
 struct cpu_LoadResult {
   std::string Name;
   Int Start = -1;
   Int End = -1;  // the last address written; Start - 1 when none
   std::string Cpu;  // the cpu text of a hex-text file
   Int Entry = -1;   // where the monitor goes on: the entry point the file names, else Start
+  // An S-record, Intel HEX or ELF file that put no byte into memory (none
+  // in the file, or none where memory takes it): End is Start - 1, Start
+  // the typed start, else the image's lowest address, else its entry point.
+  // Hex-text and binary loads keep their own figures and never set it.
+  bool NothingWritten = false;
 };
 // Loads a hex-text file, an S-record, Intel HEX or ELF file, or else a
 // binary file, told apart by content in that order. Without a requested
 // start (-1) each lands where the file says, a binary file at 1000; a
 // requested start moves the whole image so that its lowest address lands
-// there. Bytes that would land outside the virtual space are not written but
-// still count. Replaces cpu_MonitorSymbols with the ELF file's symbols. A
-// load that cannot get the memory it needs fails with a message.
+// there. Bytes that would land outside the virtual space are not written; in
+// hex-text and binary files they still count. The ends an S-record, Intel
+// HEX or ELF load reports are the lowest and highest address it wrote.
+// Replaces cpu_MonitorSymbols with the ELF file's symbols. A load that
+// cannot get the memory it needs fails with a message.
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t cpu);
 
 // The function and object names of an ELF file by address, one an address

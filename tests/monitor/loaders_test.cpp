@@ -320,8 +320,8 @@ TEST_F(Loaders, RecordFilesAreToldByTheirFirstLine) {
       {"addresses run on past 64K, not round their segment", ":02000002F0000C\n:02FFFF004E753D\n",
        "000FFFFF.00100000: t", "cpu_LoadBinary: Intel HEX, Start = $FFFFF, End = $100000, Entry = $FFFFF", 0xFFFFF,
        "\x4E\x75\xFF"},
-      {"no data: the entry alone", "S9032000DC\n", "00000000.FFFFFFFF: t",
-       "cpu_LoadBinary: S-record, Start = $0, End = $FFFFFFFFFFFFFFFF, Entry = $2000", 0x2000, "\xFF"},
+      {"no data: the entry alone", "S9032000DC\n", "00002000.00001FFF: t",
+       "cpu_LoadBinary: S-record, nothing written, Entry = $2000", 0x2000, "\xFF"},
       {"the other kind later stops", ":022000004E751B\nS9032000DC\n", "00002000.FFFFFFFF: ", invalid, 0x2000,
        "\x4E\x75\xFF"},
       {"a line longer than any record stops", "S10520004E7517\nS1" + std::string(600, '0') + "\n",
@@ -340,6 +340,68 @@ TEST_F(Loaders, RecordFilesAreToldByTheirFirstLine) {
   }
 }
 
+// An S2 record: three address bytes, the data, and the checksum that makes
+// all bytes from the count on add up to FF.
+std::string s2Record(uint32_t address, const std::string& data) {
+  const std::string bytes = std::string(1, static_cast<char>(data.size() + 4)) +
+                            static_cast<char>(address >> 16) + static_cast<char>(address >> 8) +
+                            static_cast<char>(address) + data;
+  unsigned sum = 0;
+  std::string line = "S2";
+  for (const char b : bytes) {
+    sum += static_cast<uint8_t>(b);
+    line += u_HexByte(static_cast<uint8_t>(b));
+  }
+  return line + u_HexByte(static_cast<uint8_t>(~sum)) + "\n";
+}
+
+TEST_F(Loaders, ImageLoadsShowTheEndsTheyWroteOrThatTheyWroteNothing) {
+  // The code's segment moved to another address (the entry point stays).
+  const auto linkedAt = [this](uint32_t address) {
+    std::string elf = elf_;
+    setBe32(elf, ElfLayout{elf}.programHeader(0) + 8, address);
+    return elf;
+  };
+  std::string noSegments = elf_;
+  for (size_t i = 0; i < 2; ++i) setBe32(noSegments, ElfLayout{noSegments}.programHeader(i), 4);  // notes, not loads
+  const Int code = size_ + kBssBytes;  // the bytes of the code's segment
+  struct Case {
+    const char* what;
+    std::string file;
+    Int requested;
+    bool nothing;  // else start and end
+    Int start, end;
+    std::string diag;
+  };
+  const Case cases[] = {
+      {"an ELF file without loadable segments", file("none.elf", noSegments), -1, true, kLinked + kEntryOffset, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $1001E"},
+      {"an ELF file linked where there is no memory", file("far.elf", linkedAt(0x80000000)), -1, true, 0x80000000, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $1001E"},
+      {"an ELF file moved where there is no memory", fixture("prog.elf"), 0x80000000, true, 0x80000000, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $8000001E"},
+      {"S-records with an entry and no data", file("entry.s28", "S80401234592\n"), -1, true, 0x12345, 0,
+       "cpu_LoadBinary: S-record, nothing written, Entry = $12345"},
+      {"S-records running into the device pages", file("dev.s28", s2Record(0xFEFFFE, "\1\2\3\4")), -1, false,
+       0xFEFFFE, 0xFEFFFF, "cpu_LoadBinary: S-record, Start = $FEFFFE, End = $FEFFFF, Entry = $FEFFFE"},
+      {"an ELF file running into the device pages", file("dev.elf", linkedAt(0xFF0000 - 0x20)), -1, false,
+       0xFF0000 - 0x20, 0xFEFFFF, "cpu_LoadBinary: ELF, Start = $FEFFE0, End = $FEFFFF, Entry = $1001E"},
+      {"an ELF file from below the device pages into them", file("up.elf", linkedAt(static_cast<uint32_t>(0xFF0000 - code + 1))), -1, false,
+       0xFF0000 - code + 1, 0xFEFFFF,
+       "cpu_LoadBinary: ELF, Start = $" + u_HexMin(0xFF0000 - code + 1) + ", End = $FEFFFF, Entry = $1001E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diag_.clear();
+    const cpu_LoadResult result = cpu_LoadFile(c.file, c.requested, cpu_MonitorCpu);
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_FALSE(result.Name.empty());
+    EXPECT_EQ(result.NothingWritten, c.nothing);
+    EXPECT_EQ(result.Start, c.start);
+    EXPECT_EQ(result.End, c.nothing ? c.start - 1 : c.end);
+  }
+}
+
 TEST_F(Loaders, NothingBeyondTheVirtualSpaceIsWrittenOrWrapped) {
   ScopedPageTable map;
   map.set(0xFFFFFF, (0xFE00u << 8) | 0xF0 | mmu_KindCpu);  // the top page of the space as memory
@@ -354,13 +416,13 @@ TEST_F(Loaders, NothingBeyondTheVirtualSpaceIsWrittenOrWrapped) {
   };
   const Case cases[] = {
       {"S3 record across the top", "r", file("s.s37", "S315FFFFFFF8000102030405060708090A0B0C0D0E0F7D\n"), 8,
-       sixteen.substr(0, 8), "FFFFFFF8.00000007: s.s37"},
+       sixteen.substr(0, 8), "FFFFFFF8.FFFFFFFF: s.s37"},
       {"Intel HEX record across the top", "r", file("i.hex", ":02000004FFFFFC\n:10FFF800000102030405060708090A0B0C0D0E0F81\n"),
-       8, sixteen.substr(0, 8), "FFFFFFF8.00000007: i.hex"},
+       8, sixteen.substr(0, 8), "FFFFFFF8.FFFFFFFF: i.hex"},
       {"ELF moved across the top", "fffffff0r", fixture("prog.elf"), 16, binary_.substr(0, 16),
-       "FFFFFFF0." + u_HexLong(0xFFFFFFF0 + size_ + kBssBytes - 1) + ": prog.elf"},
+       "FFFFFFF0.FFFFFFFF: prog.elf"},
       {"S-records moved across the top", "fffffff0r", fixture("prog.s28"), 16, binary_.substr(0, 16),
-       "FFFFFFF0." + u_HexLong(0xFFFFFFF0 + size_ - 1) + ": prog.s28"},
+       "FFFFFFF0.FFFFFFFF: prog.s28"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
