@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <map>
 #include <new>
 #include <optional>
 #include <string>
@@ -411,6 +412,48 @@ class Written {
   Int highest_ = 0;
 };
 
+// The addresses where memory takes bytes: pages of main memory, of the
+// terminal's memory or of ROM that the supervisor may write, as far as
+// their store reaches. The rest of the virtual space (for the 68000 all
+// but its first 16 MiB) takes nothing, and a load reads nothing for it.
+class Landing {
+ public:
+  Landing() : table_(mmu_PageTable()) {}
+
+  // Calls run(from, to) for each stretch of first..last (inside the virtual
+  // space) that memory takes, in order.
+  template <class Run>
+  void runs(Int first, Int last, Run run) const {
+    Int open = -1;  // where the stretch being gathered began
+    for (Int at = first; at <= last;) {
+      const Int pageLast = std::min(last, at | mmu_PageMask);
+      if (takes(at)) {
+        if (open < 0) open = at;
+      } else if (open >= 0) {
+        run(open, at - 1);
+        open = -1;
+      }
+      at = pageLast + 1;
+    }
+    if (open >= 0) run(open, last);
+  }
+
+ private:
+  static constexpr uint32_t kSupervisorWrite = 0x40;  // the right mmu_SetByte's mode 1 needs
+
+  bool takes(Int address) const {
+    if (table_ == nullptr) return false;
+    const uint32_t entry = table_[address >> mmu_PageBits];
+    const uint32_t kind = entry & 7;
+    if (kind != mmu_KindCpu && kind != mmu_KindTerminal && kind != mmu_KindRom) return false;
+    if ((entry & kSupervisorWrite) == 0) return false;
+    // A page may lie beyond the end of its store; reading these kinds has no other effect.
+    return mmu_GetByte(address, 1) != -1;
+  }
+
+  const uint32_t* table_;
+};
+
 cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested) {
   const Int start = requested >= 0 ? requested : kBinaryStart;
   // Bytes that would land above the virtual space are not read, but count.
@@ -459,14 +502,6 @@ class Placement {
     for (size_t i = 0; i < size; ++i) {
       if (target(address + i, at)) written.setByte(at, data[i]);
     }
-  }
-
-  // A segment's memory beyond its file part may be as large as the space.
-  // Its landing is one run of addresses, cut at the top of the space.
-  void fillZeros(uint64_t address, uint64_t count, Written& written) const {
-    Int at = 0;
-    if (count == 0 || !target(address, at)) return;
-    written.fillZeros(at, at + static_cast<Int>(std::min<uint64_t>(count - 1, static_cast<uint64_t>(mmu_topVM - at))));
   }
 
  private:
@@ -673,6 +708,62 @@ size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_
   return got;
 }
 
+// The addresses that the segments loaded so far have claimed, as disjoint runs.
+class Coverage {
+ public:
+  // Claims first..last; calls fresh(from, to) for each stretch of it that no
+  // earlier claim holds, in order.
+  template <class Fresh>
+  void claim(Int first, Int last, Fresh fresh) {
+    auto run = runs_.upper_bound(first);
+    if (run != runs_.begin() && std::prev(run)->second >= first - 1) --run;
+    Int from = first;
+    Int mergedFirst = first;
+    Int mergedLast = last;
+    // Every run that overlaps or touches first..last becomes part of one.
+    while (run != runs_.end() && run->first <= last + 1) {
+      if (run->first > from) fresh(from, std::min(last, run->first - 1));
+      from = std::max(from, run->second + 1);
+      mergedFirst = std::min(mergedFirst, run->first);
+      mergedLast = std::max(mergedLast, run->second);
+      run = runs_.erase(run);
+    }
+    if (from <= last) fresh(from, last);
+    runs_.emplace(mergedFirst, mergedLast);
+  }
+
+ private:
+  std::map<Int, Int> runs_;  // first address -> last address
+};
+
+// A segment where the placement lands it, in the addresses no segment loaded
+// before has claimed and memory takes; only the file bytes for those are read.
+void loadSegment(const std::string& path, const cpu_ElfSegment& segment, const Placement& placement,
+                 const Landing& landing, Coverage& coverage, Written& written) {
+  Int first = 0;
+  if (segment.MemorySize == 0 || !placement.target(segment.Address, first)) return;
+  // Its landing is one run of addresses, cut at the top of the space.
+  const uint64_t room = static_cast<uint64_t>(mmu_topVM - first) + 1;
+  const Int last = first + static_cast<Int>(std::min<uint64_t>(segment.MemorySize, room)) - 1;
+  const Int zeros = first + static_cast<Int>(std::min<uint64_t>(segment.FileSize, room));  // where the file part ends
+  coverage.claim(first, last, [&](Int from, Int to) {
+    landing.runs(from, to, [&](Int runFirst, Int runLast) {
+      if (runFirst < zeros) {
+        const Int fileLast = std::min(runLast, zeros - 1);
+        Int at = runFirst;
+        f_ReadBinaryPiecesAt(path, segment.Offset + static_cast<uint64_t>(runFirst - first),
+                             static_cast<uint64_t>(fileLast - runFirst + 1), [&](const uint8_t* data, size_t size) {
+                               for (size_t i = 0; i < size; ++i) written.setByte(at++, data[i]);
+                               return true;
+                             });
+        // Zeros where the file ended sooner than its headers said.
+        if (at <= fileLast) written.fillZeros(at, fileLast);
+      }
+      if (std::max(runFirst, zeros) <= runLast) written.fillZeros(std::max(runFirst, zeros), runLast);
+    });
+  });
+}
+
 cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int requested, uint64_t fileSize) {
   const cpu_FileReader read = [&path](uint64_t offset, size_t count, uint8_t* out) {
     return readFileAt(path, offset, count, out);
@@ -682,17 +773,14 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
   Extent extent;
   for (const cpu_ElfSegment& segment : image.Segments) extent.add(segment.Address, segment.MemorySize);
   const Placement placement = extent.placement(requested);
+  const Landing landing;
+  Coverage coverage;
   Written written;
-  // In file order: where segments overlap, the later one wins.
-  for (const cpu_ElfSegment& segment : image.Segments) {
-    uint64_t got = 0;
-    f_ReadBinaryPiecesAt(path, segment.Offset, segment.FileSize, [&](const uint8_t* data, size_t size) {
-      placement.write(segment.Address + got, data, size, written);
-      got += size;
-      return true;
-    });
-    placement.fillZeros(segment.Address + got, segment.MemorySize - got, written);
-  }
+  // From the last segment to the first, each address once: where segments
+  // overlap the later one wins, and segments that claim the same bytes again
+  // and again cost no more than one that claims them once.
+  for (auto segment = image.Segments.rbegin(); segment != image.Segments.rend(); ++segment)
+    loadSegment(path, *segment, placement, landing, coverage, written);
   if (image.Stopped) return stoppedLoad(stoppedStart(requested, written));
   const cpu_ElfSymbolsRead symbols =
       cpu_ReadElfSymbols(image, fileSize, read, [&placement](uint32_t address, std::string_view symbol) {

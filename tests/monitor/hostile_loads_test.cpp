@@ -1,6 +1,7 @@
 // Files made to cost the loader far more than what they can put into
-// memory: ELF files with millions of symbols. The cost is weighed by what
-// the process holds, never by time; the files are made by the tests.
+// memory: ELF files with millions of symbols or tens of thousands of
+// segments over the same bytes. The cost is weighed by what the process
+// writes and holds, never by time; the files are made by the tests.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -20,6 +21,7 @@
 #include "monitor/load_formats.h"
 #include "monitor/monitor.h"
 #include "tests/support/monitor_fixture.h"
+#include "tests/support/page_table.h"
 #include "tests/support/scripted_selector.h"
 #include "tests/support/temp_folder.h"
 #include "util/hex.h"
@@ -28,7 +30,6 @@ namespace {
 
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
-constexpr uint64_t kGiB = 1024 * kMiB;
 
 // A field of a /proc/self file: "rchar: 123" or "VmHWM:   456 kB".
 uint64_t procField(const char* file, const std::string& field) {
@@ -127,8 +128,24 @@ struct ElfFile {
   }
 };
 
+// n bytes that differ from their neighbours, from zeros and from a wiped (FF) memory.
+std::string pattern(size_t n, unsigned seed) {
+  std::string bytes(n, '\0');
+  uint32_t x = seed * 2654435761u;
+  for (auto& b : bytes) {
+    x = x * 1103515245u + 12345u;
+    b = static_cast<char>((x >> 16) % 254 + 1);
+  }
+  return bytes;
+}
+
 class HostileLoads : public MonitorFixture {
  protected:
+  void TearDown() override {
+    // Main memory as a fresh start has it, for the tests after these.
+    mmu_FillBytes(0, kMainMemory, 0xFF, 1);
+    MonitorFixture::TearDown();
+  }
   std::string path(const std::string& name) const { return folder_.path() + name; }
   std::string load(const std::string& line, const std::string& file) {
     ScriptedSelector selector({file});
@@ -140,6 +157,8 @@ class HostileLoads : public MonitorFixture {
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
     return count;
   }
+
+  static constexpr Int kMainMemory = 0xFF0000;  // below the device pages
 
  private:
   TempFolder folder_;
@@ -247,6 +266,61 @@ TEST_F(HostileLoads, ALoadThatCannotGetMemoryFailsAndTheProgramGoesOn) {
       },
       testing::ExitedWithCode(0), "");
 #endif
+}
+
+// ---------------------------------------------------------------- work
+
+TEST_F(HostileLoads, SegmentsOverTheSameBytesWriteEachAddressOnce) {
+  // 64 KiB at 800000 mapped onto the terminal's memory, which counts each
+  // byte written to it.
+  constexpr Int kWatched = 0x800000;
+  constexpr uint32_t kBlock = 64 * kKiB;
+  ScopedPageTable map;
+  const Int firstPage = kWatched >> mmu_PageBits;
+  const Int pages = static_cast<Int>(kBlock) >> mmu_PageBits;
+  for (Int i = 0; i < pages; ++i)
+    map.set(firstPage + i, static_cast<uint32_t>((0xF000 + i) << 8 | 0xF0 | mmu_KindTerminal));
+  ASSERT_GE(mmu_GetByte(kWatched, 1), 0) << "no terminal memory behind the pages";
+  const std::string shown = peek(kWatched, kBlock);
+  struct Restore {
+    Int at;
+    std::string bytes;
+    ~Restore() {
+      for (size_t i = 0; i < bytes.size(); ++i) mmu_SetByte(at + static_cast<Int>(i), static_cast<uint8_t>(bytes[i]), 1);
+    }
+  } restore{kWatched, shown};
+
+  const std::string first = pattern(kBlock, 1);
+  const std::string last = pattern(kBlock, 2);
+  constexpr size_t kSegments = 65535;
+  struct Case {
+    const char* what;
+    ElfFile::Segment (*segment)(size_t i);  // data: block 0 holds `first`, block 1 `last`
+    std::string expected;                   // at kWatched afterwards
+  };
+  const Case cases[] = {
+      {"all over the same 64 KiB, the last with other bytes",
+       [](size_t i) { return ElfFile::Segment{kWatched, i + 1 == kSegments ? kBlock : 0, kBlock, kBlock}; }, last},
+      {"all zeros over the same 64 KiB", [](size_t) { return ElfFile::Segment{kWatched, 0, 0, kBlock}; },
+       std::string(kBlock, '\0')},
+      {"one after the other across the 4 GiB",
+       [](size_t i) {
+         const auto address = static_cast<uint32_t>(i * kBlock);
+         return ElfFile::Segment{address, address == kWatched ? kBlock : 0, kBlock, kBlock};
+       },
+       last},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ElfFile elf;
+    elf.data = first + last;
+    for (size_t i = 0; i < kSegments; ++i) elf.segments.push_back(c.segment(i));
+    elf.write(path("segments.elf"));
+    const uint64_t writes = mmu_TerminalWrites();
+    load("r", path("segments.elf"));
+    EXPECT_EQ(mmu_TerminalWrites() - writes, kBlock);
+    EXPECT_EQ(peek(kWatched, kBlock), c.expected);
+  }
 }
 
 }  // namespace
