@@ -1,9 +1,9 @@
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <map>
 #include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -211,11 +211,28 @@ cpu_LoadResult stoppedLoad(Int start) {
   return result;
 }
 
+// What a load reads of a file to tell its kind, and never more: room for
+// "Start   :" at one of the first 511 characters of up to four bytes each,
+// and for comment lines before a first record.
+constexpr size_t kHeadBytes = size_t{64} << 10;
+// A UTF-8 byte-order mark, which editors on Windows put before a text; and
+// the same three bytes as the Mac OS Roman reading of a file shows them.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMarkRoman = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 // Reads the text of a hex-text file piece by piece, writing its bytes as they
 // come, and never holding more of it than the cpu text.
 class HexTextReader {
  public:
-  explicit HexTextReader(Int requested) : requested_(requested) {}
+  // crOnly: only CR ends a line, as in the files written here, whose first
+  // line may hold a name with an LF in it. Otherwise LF, CR LF and CR all
+  // end one, as in a copy an editor on Linux or Windows has converted.
+  HexTextReader(Int requested, bool crOnly) : requested_(requested), crOnly_(crOnly) {}
 
   // Answers false once invalid data has stopped the reading.
   bool take(std::string_view text) {
@@ -226,7 +243,9 @@ class HexTextReader {
         continue;
       }
       const auto b = static_cast<uint8_t>(text[i++]);
-      if (b == kLineEnd) {
+      const Ending ending = endingOf(b);
+      if (ending == Ending::Dropped) continue;
+      if (ending == Ending::Line) {
         endLine();
         continue;
       }
@@ -260,6 +279,16 @@ class HexTextReader {
   // Header: lines 0-4. SeekData: after a non-empty line 4, up to the first
   // empty line. Data: the data lines, to the end.
   enum class Phase { Header, SeekData, Data, Invalid };
+  // Dropped: the LF of a CR LF, which ended its line with the CR.
+  enum class Ending { None, Line, Dropped };
+
+  Ending endingOf(uint8_t b) {
+    const bool afterCr = afterCr_;
+    afterCr_ = b == '\r' && !crOnly_;
+    if (b == '\r') return Ending::Line;
+    if (b != '\n' || crOnly_) return Ending::None;
+    return afterCr ? Ending::Dropped : Ending::Line;
+  }
 
   // b is a byte of line 1-4 that is not CR; column_ counts the characters
   // begun so far, this one included.
@@ -304,8 +333,11 @@ class HexTextReader {
   size_t takeData(std::string_view text, size_t i) {
     for (; i < text.size(); ++i) {
       const auto b = static_cast<uint8_t>(text[i]);
-      if (b == kLineEnd) {
+      const Ending ending = endingOf(b);
+      if (ending == Ending::Line) {
         endLine();
+      } else if (ending == Ending::Dropped) {
+        continue;
       } else if (!sawColon_) {
         sawColon_ = b == ':';
       } else if (b != ' ') {
@@ -328,10 +360,12 @@ class HexTextReader {
   }
 
   const Int requested_;
+  const bool crOnly_;
   Phase phase_ = Phase::Header;
-  Int line_ = 0;       // lines ended so far
-  Int column_ = 0;     // characters begun in the current line
-  Int lineBytes_ = 0;  // bytes of the current line
+  bool afterCr_ = false;  // the last byte was a CR that an LF may follow
+  Int line_ = 0;          // lines ended so far
+  Int column_ = 0;        // characters begun in the current line
+  Int lineBytes_ = 0;     // bytes of the current line
   Int fileStart_ = 0;
   bool fileStartDone_ = false;
   Int cpuLabelMatched_ = 0;
@@ -347,8 +381,15 @@ class HexTextReader {
 // The first characters of a file's text, enough to tell a hex-text file.
 class Sniffer {
  public:
-  // Answers false once it holds enough.
+  // Answers false once it holds enough. A byte-order mark before the text
+  // is passed over.
   bool take(std::string_view& text) {
+    if (!started_) {
+      started_ = true;
+      for (const std::string_view mark : {kByteOrderMark, kByteOrderMarkRoman}) {
+        if (text.starts_with(mark)) text.remove_prefix(mark.size());
+      }
+    }
     while (!text.empty() && !full()) {
       if (startsCharacter(static_cast<uint8_t>(text.front()))) ++characters_;
       if (full()) break;
@@ -372,9 +413,59 @@ class Sniffer {
   static constexpr size_t kNeeded = kStartLabelWithin + kStartLabel.size() - 1;
   bool full() const { return characters_ > kNeeded; }
 
+  bool started_ = false;
   std::string head_;
   size_t characters_ = 0;  // characters begun, one beyond head_ once full
 };
+
+// Whether a file that begins with these bytes may be a hex-text file. Only
+// its text tells for sure, and telling whether that is UTF-8 or Mac OS
+// Roman takes reading it whole: so only a file that begins with
+// "Filename:" and holds "Start   :" where one of the two readings may put
+// it at one of the first 511 characters is read as text.
+bool mayBeHexText(std::string_view head) {
+  head = withoutByteOrderMark(head);
+  if (!head.starts_with(kFileLabel)) return false;
+  const size_t at = head.find(kStartLabel);
+  // Counted as UTF-8, the fewest characters either reading can make of the bytes.
+  return at != std::string_view::npos && characterCount(head.substr(0, at)) < kStartLabelWithin;
+}
+
+// Whether a hex-text file ends its lines with CR alone, as the files
+// written here do, told by its first CR.
+bool endsLinesWithCrAlone(std::string_view head) {
+  const size_t cr = head.find('\r');
+  return cr != std::string_view::npos && cr + 1 < head.size() && head[cr + 1] != '\n';
+}
+
+// A file that may be a hex-text file, read as text; nothing when its first
+// characters show that it is not one after all.
+std::optional<cpu_LoadResult> loadHexTextFile(const std::string& path, const std::string& name, Int requested,
+                                              bool crOnly) {
+  Sniffer sniffer;
+  HexTextReader reader(requested, crOnly);
+  bool isHexText = false;
+  bool decided = false;
+  const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
+    if (!decided) {
+      if (sniffer.take(text)) return true;
+      decided = true;
+      isHexText = sniffer.looksLikeHexText();
+      if (!isHexText || !reader.take(sniffer.head())) return false;
+    }
+    return reader.take(text);
+  });
+  if (!read || sniffer.head().empty()) {
+    u_Diag("cpu_LoadBinary: File is empty.");
+    return cpu_LoadResult{};
+  }
+  if (!decided) {
+    isHexText = sniffer.looksLikeHexText();
+    if (isHexText) reader.take(sniffer.head());
+  }
+  if (!isHexText) return std::nullopt;
+  return reader.finish(name);
+}
 
 // -------------------------------------------------------------- what lands
 
@@ -454,15 +545,23 @@ class Landing {
   const uint32_t* table_;
 };
 
-cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested) {
+cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested, uint64_t size) {
   const Int start = requested >= 0 ? requested : kBinaryStart;
-  // Bytes that would land above the virtual space are not read, but count.
-  const uint64_t room = inVirtualSpace(start) ? static_cast<uint64_t>(mmu_topVM - start) + 1 : 0;
-  Int address = start;
-  const Int length = f_ReadBinaryPieces(path, room, [&address](const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) mmu_SetByte(address++, data[i], 1);
-    return true;
-  });
+  // Every byte counts, but only those memory takes are read.
+  Int length = static_cast<Int>(std::min<uint64_t>(size, INT64_MAX));
+  if (inVirtualSpace(start) && length > 0) {
+    const Int last = start + std::min(length - 1, mmu_topVM - start);
+    Landing().runs(start, last, [&](Int from, Int to) {
+      Int at = from;
+      const Int fileLength = f_ReadBinaryPiecesAt(path, static_cast<uint64_t>(from - start),
+                                                  static_cast<uint64_t>(to - from + 1),
+                                                  [&at](const uint8_t* data, size_t count) {
+                                                    for (size_t i = 0; i < count; ++i) mmu_SetByte(at++, data[i], 1);
+                                                    return true;
+                                                  });
+      length = std::min(length, fileLength);  // the file ended sooner than it was
+    });
+  }
   const Int end = u_WrapAdd(start, length - 1);
   u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end));
   return {name, start, end, "", start};
@@ -561,16 +660,59 @@ Int stoppedStart(Int requested, const Written& written) {
   return requested >= 0 ? requested : written.any() ? written.lowest() : -1;
 }
 
-enum class RecordFormat { Unknown, SRecord, IntelHex, Neither };
+enum class RecordFormat { SRecord, IntelHex, Neither };
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// Lines a person or a script may put before the first record. (Motorola's
+// and Intel's layouts have none; tools that write headers use these.)
+bool isComment(std::string_view line) {
+  return !line.empty() && (line.front() == ';' || line.front() == '#' || line.front() == '*');
+}
+
+bool allHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(static_cast<uint8_t>(c)) >= 0; });
+}
+
+// The record format a line has the shape of: "S" or "s", a digit and hex
+// digits, or ":" and hex digits, at least a count's two. Whether the record
+// is whole and its checksum right is the load's to find, not the kind's.
+RecordFormat recordShape(std::string_view line) {
+  if (line.size() >= 4 && (line[0] == 'S' || line[0] == 's') && line[1] >= '0' && line[1] <= '9' &&
+      allHexDigits(line.substr(2)))
+    return RecordFormat::SRecord;
+  if (line.size() >= 3 && line[0] == ':' && allHexDigits(line.substr(1))) return RecordFormat::IntelHex;
+  return RecordFormat::Neither;
+}
+
+// The format of a record file told by the first bytes of the file: the shape
+// of its first line that is neither blank nor a comment, after a byte-order
+// mark, if that line begins in the head.
+RecordFormat recordFormatOf(std::string_view head) {
+  head = withoutByteOrderMark(head);
+  while (!head.empty()) {
+    const size_t end = head.find_first_of("\r\n");
+    const std::string_view line = trimmed(head.substr(0, end));
+    if (!line.empty() && !isComment(line)) return recordShape(line);
+    if (end == std::string_view::npos) break;
+    head.remove_prefix(end + 1);
+  }
+  return RecordFormat::Neither;
+}
 
 // Follows the lines of an S-record or Intel HEX file piece by piece, and
-// writes the data records through the placement it is given. The first
-// non-empty line tells which of the two the file is, or that it is neither.
+// writes the data records through the placement it is given.
 class RecordReader {
  public:
   // Takes at most `records` records; writes nothing without a placement.
-  RecordReader(const Placement* placement, size_t records, Written& written)
-      : placement_(placement), recordLimit_(records), written_(written) {
+  RecordReader(RecordFormat format, const Placement* placement, size_t records, Written& written)
+      : format_(format), placement_(placement), recordLimit_(records), written_(written) {
     line_.reserve(kMaxLine);
   }
 
@@ -580,9 +722,11 @@ class RecordReader {
       const auto b = static_cast<char>(data[i]);
       if (b == '\r' || b == '\n') {
         endLine();
+      } else if (line_.empty() && isBlank(b)) {
+        // an indented line
       } else if (line_.size() < kMaxLine) {
         line_ += b;
-      } else {
+      } else if (!isBlank(b)) {
         tooLong_ = true;
       }
     }
@@ -593,40 +737,38 @@ class RecordReader {
     if (!done_) endLine();
   }
 
-  RecordFormat format() const { return format_; }
   bool stopped() const { return stopped_; }
   size_t records() const { return records_; }
   const Extent& extent() const { return extent_; }
   const std::optional<uint64_t>& entry() const { return entry_; }
 
  private:
-  // The longest record line: Intel HEX with 255 data bytes; longer is no record.
-  static constexpr size_t kMaxLine = 1 + 2 * (5 + 255);
+  // The longest record line: Intel HEX with 255 data bytes, after a
+  // byte-order mark; longer is no record.
+  static constexpr size_t kMaxLine = kByteOrderMark.size() + 1 + 2 * (5 + 255);
 
   void endLine() {
+    std::string_view line = line_;
+    if (firstLine_) line = withoutByteOrderMark(line);
+    firstLine_ = false;
     // Editors leave blanks behind a line; a line of blanks is empty.
-    while (!line_.empty() && (line_.back() == ' ' || line_.back() == '\t')) line_.pop_back();
-    if (!line_.empty() || tooLong_) takeLine();
+    line = trimmed(line);
+    // Comments, however long, only before the first record.
+    const bool skipped = (line.empty() && !tooLong_) || (records_ == 0 && isComment(line));
+    if (!skipped) takeLine(line);
     line_.clear();
     tooLong_ = false;
   }
 
-  void takeLine() {
+  void takeLine(std::string_view line) {
     if (records_ == recordLimit_) {
       done_ = true;
       return;
     }
     cpu_LoadRecord record;
-    if (format_ == RecordFormat::Unknown) {
-      for (const RecordFormat format : {RecordFormat::SRecord, RecordFormat::IntelHex}) {
-        if (format_ == RecordFormat::Unknown && parse(format, record)) format_ = format;
-      }
-      if (format_ == RecordFormat::Unknown) {
-        format_ = RecordFormat::Neither;
-        done_ = true;
-        return;
-      }
-    } else if (!parse(format_, record)) {
+    const bool parsed = !tooLong_ && (format_ == RecordFormat::SRecord ? cpu_ParseSRecord(line, record)
+                                                                       : cpu_ParseIntelHex(line, record));
+    if (!parsed) {
       stopped_ = true;
       done_ = true;
       return;
@@ -654,18 +796,14 @@ class RecordReader {
     if (record.Last) done_ = true;
   }
 
-  bool parse(RecordFormat format, cpu_LoadRecord& record) const {
-    if (tooLong_) return false;
-    return format == RecordFormat::SRecord ? cpu_ParseSRecord(line_, record) : cpu_ParseIntelHex(line_, record);
-  }
-
+  const RecordFormat format_;
   const Placement* placement_;
   const size_t recordLimit_;
   Written& written_;
   std::string line_;
+  bool firstLine_ = true;
   bool tooLong_ = false;
   bool done_ = false;
-  RecordFormat format_ = RecordFormat::Unknown;
   bool stopped_ = false;
   size_t records_ = 0;
   uint64_t base_ = 0;
@@ -678,24 +816,22 @@ void readRecords(const std::string& path, RecordReader& reader) {
   reader.finish();
 }
 
-// An S-record or Intel HEX file; nothing when the file is neither.
-std::optional<cpu_LoadResult> loadRecordFile(const std::string& path, const std::string& name, Int requested) {
+cpu_LoadResult loadRecordFile(const std::string& path, const std::string& name, Int requested, RecordFormat format) {
   // Without a typed start the bytes go where they belong in one reading;
   // with one, a first reading finds the lowest address the move needs.
   Written written;
   const Placement inPlace;
-  RecordReader first(requested >= 0 ? nullptr : &inPlace, SIZE_MAX, written);
+  RecordReader first(format, requested >= 0 ? nullptr : &inPlace, SIZE_MAX, written);
   readRecords(path, first);
-  if (first.format() != RecordFormat::SRecord && first.format() != RecordFormat::IntelHex) return std::nullopt;
   const Extent& extent = first.extent();
   if (requested >= 0 && extent.any) {
     const Placement moved = extent.placement(requested);
-    RecordReader second(&moved, first.records(), written);
+    RecordReader second(format, &moved, first.records(), written);
     readRecords(path, second);
   }
   if (first.stopped()) return stoppedLoad(stoppedStart(requested, written));
-  return placedLoad(first.format() == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent,
-                    written, first.entry());
+  return placedLoad(format == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent, written,
+                    first.entry());
 }
 
 size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_t* out) {
@@ -798,40 +934,40 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
   return placedLoad("ELF", name, requested, extent, written, image.Entry);
 }
 
+// A file that begins with the ELF magic is loaded as one or refused, never
+// taken for raw bytes.
+cpu_LoadResult loadElfKind(const std::string& path, const std::string& name, Int requested,
+                           std::span<const uint8_t> head, uint64_t fileSize) {
+  const cpu_ElfIdent ident = cpu_IdentifyElf(head);
+  if (!ident.Complete) return stoppedLoad(requested);
+  if (!ident.is68k()) {
+    u_Diag("cpu_LoadBinary: ELF file for " + ident.describe() + ": not a 68000 program.");
+    return {};
+  }
+  return loadElfFile(path, name, requested, fileSize);
+}
+
 cpu_LoadResult loadFile(const std::string& path, const std::string& name, Int requested) {
-  Sniffer sniffer;
-  HexTextReader reader(requested);
-  bool isHexText = false;
-  bool decided = false;
-  const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
-    if (!decided) {
-      if (sniffer.take(text)) return true;
-      decided = true;
-      isHexText = sniffer.looksLikeHexText();
-      if (!isHexText || !reader.take(sniffer.head())) return false;
-    }
-    return reader.take(text);
-  });
-  if (!read || sniffer.head().empty()) {
+  Bytes head;
+  uint64_t size = 0;
+  if (f_ReadHead(path, kHeadBytes, head, size) != 0) {
+    // Reading it as text, as "r" always began, reports what is wrong.
+    f_ReadTextPieces(path, [](std::string_view) { return false; });
+  }
+  if (head.empty()) {
     u_Diag("cpu_LoadBinary: File is empty.");
     return {};
   }
-  if (!decided) {
-    isHexText = sniffer.looksLikeHexText();
-    if (isHexText) reader.take(sniffer.head());
-  }
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
   cpu_MonitorSymbols.clear();
-  if (isHexText) return reader.finish(name);
-  if (std::optional<cpu_LoadResult> records = loadRecordFile(path, name, requested)) return *records;
-  std::array<uint8_t, cpu_ElfIdentSize> head{};
-  size_t got = 0;
-  const Int length = f_ReadBinaryPieces(path, head.size(), [&](const uint8_t* data, size_t size) {
-    std::memcpy(head.data() + got, data, std::min(size, head.size() - got));
-    got += std::min(size, head.size() - got);
-    return true;
-  });
-  if (cpu_IsElf68k(std::span(head.data(), got))) return loadElfFile(path, name, requested, static_cast<uint64_t>(length));
-  return loadBinaryFile(path, name, requested);
+  if (mayBeHexText(text)) {
+    if (std::optional<cpu_LoadResult> loaded = loadHexTextFile(path, name, requested, endsLinesWithCrAlone(text)))
+      return *loaded;
+  }
+  if (cpu_HasElfMagic(head)) return loadElfKind(path, name, requested, head, size);
+  if (const RecordFormat format = recordFormatOf(text); format != RecordFormat::Neither)
+    return loadRecordFile(path, name, requested, format);
+  return loadBinaryFile(path, name, requested, size);
 }
 
 }  // namespace

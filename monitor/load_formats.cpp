@@ -73,6 +73,10 @@ constexpr uint8_t kObjectSymbol = 1;   // STT_OBJECT
 constexpr uint8_t kFunctionSymbol = 2; // STT_FUNC
 constexpr uint16_t kUndefinedSection = 0;
 constexpr uint16_t kReservedSections = 0xFF00;  // SHN_LORESERVE: absolute, common, ...
+// The identification: class, byte order, and the 68000's machine number.
+constexpr uint8_t kClass32 = 1, kClass64 = 2;
+constexpr uint8_t kLittleEndian = 1, kBigEndian = 2;
+constexpr uint32_t kMachine68k = 4;  // EM_68K
 // Tables larger than these are no 68000 program's: they are left unread.
 // The header tables and the string table are held whole, the symbol table
 // is read piece by piece.
@@ -127,7 +131,7 @@ std::string_view symbolName(const StringTable& strings, uint32_t at, std::array<
 }  // namespace
 
 bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record) {
-  if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
+  if (line.size() < 2 || (line[0] != 'S' && line[0] != 's') || line[1] < '0' || line[1] > '9') return false;
   const SRecordType type = kSRecordTypes[line[1] - '0'];
   RecordBytes r;
   if (type.addressBytes == 0 || !decodePairs(line, 2, r) || r.size < 1) return false;
@@ -190,12 +194,43 @@ bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record) {
   return true;
 }
 
-bool cpu_IsElf68k(std::span<const uint8_t> head) {
+bool cpu_HasElfMagic(std::span<const uint8_t> head) {
   constexpr uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-  constexpr uint8_t kClass32 = 1, kBigEndian = 2;
-  constexpr uint32_t kMachine68k = 4;  // EM_68K
-  return head.size() >= cpu_ElfIdentSize && std::equal(kMagic, kMagic + 4, head.begin()) && head[4] == kClass32 &&
-         head[5] == kBigEndian && bigEndian(head.data() + 18, 2) == kMachine68k;
+  return head.size() >= 4 && std::equal(kMagic, kMagic + 4, head.begin());
+}
+
+cpu_ElfIdent cpu_IdentifyElf(std::span<const uint8_t> head) {
+  cpu_ElfIdent ident;
+  if (!cpu_HasElfMagic(head) || head.size() < cpu_ElfIdentSize) return ident;
+  ident.Complete = true;
+  ident.Class = head[4];
+  ident.ByteOrder = head[5];
+  ident.Machine = ident.ByteOrder == kLittleEndian ? static_cast<uint16_t>(head[18] | head[19] << 8)
+                                                   : static_cast<uint16_t>(bigEndian(head.data() + 18, 2));
+  return ident;
+}
+
+bool cpu_ElfIdent::is68k() const {
+  return Complete && Class == kClass32 && ByteOrder == kBigEndian && Machine == kMachine68k;
+}
+
+std::string cpu_ElfIdent::describe() const {
+  // The machines a file of another toolchain is most likely made for.
+  static constexpr std::pair<uint16_t, const char*> kMachines[] = {
+      {2, "SPARC"},       {3, "Intel 80386"}, {4, "68000"},       {8, "MIPS"},     {20, "PowerPC"},
+      {21, "PowerPC64"},  {22, "S/390"},      {40, "ARM"},        {42, "SuperH"},  {43, "SPARC V9"},
+      {50, "IA-64"},      {62, "x86-64"},     {83, "AVR"},        {94, "Xtensa"},  {183, "AArch64"},
+      {243, "RISC-V"},    {258, "LoongArch"},
+  };
+  std::string machine;
+  for (const auto& [code, text] : kMachines) {
+    if (code == Machine) machine = text;
+  }
+  if (machine.empty()) machine = "machine " + std::to_string(Machine);
+  const std::string width = Class == kClass32 ? "32-bit" : Class == kClass64 ? "64-bit" : "class " + std::to_string(Class);
+  if (ByteOrder == kLittleEndian) return machine + ", " + width + " little-endian";
+  if (ByteOrder == kBigEndian) return machine + ", " + width + " big-endian";
+  return machine + ", " + width + ", byte order " + std::to_string(ByteOrder);
 }
 
 cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {

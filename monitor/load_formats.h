@@ -30,7 +30,8 @@ struct cpu_LoadRecord {
 
 // Both answer false for a line that is not one well-formed record: a count
 // that does not match the digits, a wrong checksum, an unknown type, or
-// anything but hex digits. The line comes without its line end.
+// anything but hex digits. The line comes without its line end; an
+// S-record's "S" may be written in lower case, as its digits may.
 bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record);
 bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record);
 
@@ -61,9 +62,21 @@ struct cpu_ElfImage {
 // Reads up to count bytes from offset of the file into out; answers how many.
 using cpu_FileReader = std::function<size_t(uint64_t offset, size_t count, uint8_t* out)>;
 
-// The file starts as a 32-bit big-endian ELF file for the 68000 family.
-bool cpu_IsElf68k(std::span<const uint8_t> head);
-constexpr size_t cpu_ElfIdentSize = 20;  // head bytes cpu_IsElf68k needs
+// What the identification of a file that begins with the ELF magic says.
+struct cpu_ElfIdent {
+  bool Complete = false;   // the head held the identification and the machine
+  uint8_t Class = 0;       // 1: 32-bit, 2: 64-bit
+  uint8_t ByteOrder = 0;   // 1: little-endian, 2: big-endian
+  uint16_t Machine = 0;    // in the file's byte order
+  // A 32-bit big-endian file for the 68000 family: the only kind loaded.
+  bool is68k() const;
+  // "x86-64, 64-bit little-endian": the machine, the class and the byte order.
+  std::string describe() const;
+};
+constexpr size_t cpu_ElfIdentSize = 20;  // head bytes the identification needs
+bool cpu_HasElfMagic(std::span<const uint8_t> head);
+cpu_ElfIdent cpu_IdentifyElf(std::span<const uint8_t> head);
+
 // Reads the headers of a 68000 ELF file of fileSize bytes.
 cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read);
 

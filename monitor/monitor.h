@@ -116,14 +116,16 @@ struct cpu_LoadResult {
   bool NothingWritten = false;
 };
 // Loads a hex-text file, an S-record, Intel HEX or ELF file, or else a
-// binary file, told apart by content in that order. Without a requested
-// start (-1) each lands where the file says, a binary file at 1000; a
-// requested start moves the whole image so that its lowest address lands
-// there. Bytes that would land outside the virtual space are not written; in
-// hex-text and binary files they still count. The ends an S-record, Intel
-// HEX or ELF load reports are the lowest and highest address it wrote.
-// Replaces cpu_MonitorSymbols with the ELF file's symbols. A load that
-// cannot get the memory it needs fails with a message.
+// binary file, told apart by the content of its first 64 KiB: a record file
+// by the shape of its first line that is neither blank nor a comment, an
+// ELF file by its magic (one for another machine, class or byte order is
+// refused, not loaded as bytes). Without a requested start (-1) each lands
+// where the file says, a binary file at 1000; a requested start moves the
+// whole image so that its lowest address lands there. Bytes that would land outside the virtual space are not
+// written; in hex-text and binary files they still count. The ends an
+// S-record, Intel HEX or ELF load reports are the lowest and highest
+// address it wrote. Replaces cpu_MonitorSymbols with the ELF file's
+// symbols. A load that cannot get the memory it needs fails with a message.
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t cpu);
 
 // The function and object names of an ELF file by address, one an address

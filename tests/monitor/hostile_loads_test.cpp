@@ -1,7 +1,8 @@
 // Files made to cost the loader far more than what they can put into
 // memory: ELF files with millions of symbols or tens of thousands of
-// segments over the same bytes. The cost is weighed by what the process
-// writes and holds, never by time; the files are made by the tests.
+// segments over the same bytes, raw files larger than the address space.
+// The cost is weighed by what the process reads, writes and holds, never by
+// time; the files are made by the tests, sparse where they are large.
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
@@ -28,8 +30,14 @@
 
 namespace {
 
+namespace fs = std::filesystem;
+
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
+
+// What the loader may read besides the bytes it puts into memory: the
+// beginning of a file that tells its kind, and a little more.
+constexpr uint64_t kHeadAllowance = 128 * kKiB;
 
 // A field of a /proc/self file: "rchar: 123" or "VmHWM:   456 kB".
 uint64_t procField(const char* file, const std::string& field) {
@@ -43,6 +51,8 @@ uint64_t procField(const char* file, const std::string& field) {
   ADD_FAILURE() << "no " << field << " in " << file;
   return 0;
 }
+// Bytes the process has read through read() and its kin so far.
+uint64_t bytesRead() { return procField("/proc/self/io", "rchar"); }
 uint64_t memoryField(const std::string& field) { return procField("/proc/self/status", field) * kKiB; }
 // Starts a new peak of the resident size ("VmHWM") from the size now.
 void resetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
@@ -293,22 +303,25 @@ TEST_F(HostileLoads, SegmentsOverTheSameBytesWriteEachAddressOnce) {
   const std::string first = pattern(kBlock, 1);
   const std::string last = pattern(kBlock, 2);
   constexpr size_t kSegments = 65535;
+  constexpr uint64_t kHeaders = ElfFile::kHeader + ElfFile::kProgramHeader * kSegments;
   struct Case {
     const char* what;
     ElfFile::Segment (*segment)(size_t i);  // data: block 0 holds `first`, block 1 `last`
     std::string expected;                   // at kWatched afterwards
+    uint64_t lands;                         // bytes memory can take from the file
   };
   const Case cases[] = {
       {"all over the same 64 KiB, the last with other bytes",
-       [](size_t i) { return ElfFile::Segment{kWatched, i + 1 == kSegments ? kBlock : 0, kBlock, kBlock}; }, last},
+       [](size_t i) { return ElfFile::Segment{kWatched, i + 1 == kSegments ? kBlock : 0, kBlock, kBlock}; }, last,
+       kBlock},
       {"all zeros over the same 64 KiB", [](size_t) { return ElfFile::Segment{kWatched, 0, 0, kBlock}; },
-       std::string(kBlock, '\0')},
+       std::string(kBlock, '\0'), 0},
       {"one after the other across the 4 GiB",
        [](size_t i) {
          const auto address = static_cast<uint32_t>(i * kBlock);
          return ElfFile::Segment{address, address == kWatched ? kBlock : 0, kBlock, kBlock};
        },
-       last},
+       last, kMainMemory},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -317,9 +330,39 @@ TEST_F(HostileLoads, SegmentsOverTheSameBytesWriteEachAddressOnce) {
     for (size_t i = 0; i < kSegments; ++i) elf.segments.push_back(c.segment(i));
     elf.write(path("segments.elf"));
     const uint64_t writes = mmu_TerminalWrites();
+    const uint64_t reads = bytesRead();
     load("r", path("segments.elf"));
     EXPECT_EQ(mmu_TerminalWrites() - writes, kBlock);
+    EXPECT_LE(bytesRead() - reads, kHeaders + c.lands + kHeadAllowance);
     EXPECT_EQ(peek(kWatched, kBlock), c.expected);
+  }
+}
+
+TEST_F(HostileLoads, RawFilesLargerThanTheSpaceAreReadOnlyWhereTheyLand) {
+  ScopedPageTable map;
+  map.set(mmu_topVM >> mmu_PageBits, 0xFE00u << 8 | 0xF0 | mmu_KindCpu);  // the top page as main memory
+  // Eight GiB, sparse, and UTF-8 (zeros) all through, as text or records would take it.
+  const std::string file = path("huge.bin");
+  std::ofstream(file, std::ios::binary) << "RAW!";
+  constexpr Int kSize = Int{8} << 30;
+  fs::resize_file(file, kSize);
+  struct Case {
+    const char* line;
+    Int start;
+    uint64_t lands;
+  };
+  const Case cases[] = {
+      {"r", 0x1000, kMainMemory - 0x1000},
+      {"fffffffer", 0xFFFFFFFE, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    mmu_SetByte(c.start, 0xFF, 1);
+    const uint64_t reads = bytesRead();
+    EXPECT_EQ(load(c.line, file), "\rRead " + u_HexLong(c.start) + "." + u_HexLong(c.start + kSize - 1) + ": huge.bin");
+    EXPECT_EQ(lastDiag(), "cpu_LoadBinary: Start = $" + u_HexMin(c.start) + ", End = $" + u_HexMin(c.start + kSize - 1));
+    EXPECT_LE(bytesRead() - reads, c.lands + kHeadAllowance);
+    EXPECT_EQ(peek(c.start, 2), "RA");
   }
 }
 

@@ -265,7 +265,7 @@ TEST_F(Loaders, RecordLinesAreCheckedWhole) {
       {"S10420004E7517", true, false},      // count one too low
       {"S10520004E751", true, false},       // a digit short
       {"S10520004E75 17", true, false},     // a blank inside
-      {"s10520004E7517", true, false},
+      {"s10520004E7517", true, true, K::Data, 0x2000, "\x4E\x75"},
       {"S4030003F9", true, false},          // S4 is not defined
       {"S1020000FD", true, false},          // no room for address and checksum
       {"S1", true, false},
@@ -353,6 +353,96 @@ std::string s2Record(uint32_t address, const std::string& data) {
     line += u_HexByte(static_cast<uint8_t>(b));
   }
   return line + u_HexByte(static_cast<uint8_t>(~sum)) + "\n";
+}
+
+TEST_F(Loaders, RecordFilesAreToldByTheShapeOfTheirFirstLineNotItsChecksum) {
+  const std::string invalid = "cpu_LoadBinary: File has invalid binary data.";
+  const std::string sLoaded = "cpu_LoadBinary: S-record, Start = $2000, End = $2001, Entry = $2000";
+  const std::string hexLoaded = "cpu_LoadBinary: Intel HEX, Start = $2000, End = $2001, Entry = $2000";
+  const std::string sRecords = "S10520004E7517\nS9032000DC\n";
+  const std::string intelHex = ":022000004E751B\n:00000001FF\n";
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;  // after "Read "
+    std::string diag;
+    std::string memory;  // at 2000, FF where nothing was written
+  };
+  const Case cases[] = {
+      {"the first S-record's checksum damaged", "S10520004E7518\nS9032000DC\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"the first Intel HEX record's checksum damaged", ":022000004E751C\n:00000001FF\n", "FFFFFFFF.FFFFFFFF: ",
+       invalid, "\xFF\xFF"},
+      {"the first S-record cut short", "S10520004E751\nS9032000DC\n", "FFFFFFFF.FFFFFFFF: ", invalid, "\xFF\xFF"},
+      {"the first Intel HEX record of no known type", ":00000006FA\n:00000001FF\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"a byte-order mark before S-records", mark + sRecords, "00002000.00002001: t", sLoaded, "\x4E\x75"},
+      {"a byte-order mark before Intel HEX", mark + intelHex, "00002000.00002001: t", hexLoaded, "\x4E\x75"},
+      {"a byte-order mark before a damaged record", mark + "S10520004E7518\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"comments and blank lines before the first record",
+       "; written by hand\r\n# rev 2\r\n* for the 68000\r\n \t\f\r\n\r\n" + sRecords, "00002000.00002001: t",
+       sLoaded, "\x4E\x75"},
+      {"a comment longer than any record", "# " + std::string(600, '-') + "\n" + sRecords, "00002000.00002001: t",
+       sLoaded, "\x4E\x75"},
+      {"indented records", "  :022000004E751B\n\t:00000001FF\n", "00002000.00002001: t", hexLoaded, "\x4E\x75"},
+      {"lower case", "s10520004e7517\ns9032000dc\n", "00002000.00002001: t", sLoaded, "\x4E\x75"},
+      {"lower case, the first record damaged", "s10520004e7518\n", "FFFFFFFF.FFFFFFFF: ", invalid, "\xFF\xFF"},
+      {"a comment after the first record stops", "S10520004E7517\n; more\nS9032000DC\n", "00002000.FFFFFFFF: ",
+       invalid, "\x4E\x75"},
+      {"comments alone: a binary", "; nothing\n", "00001000.00001009: t", "cpu_LoadBinary: Start = $1000, End = $1009",
+       "\xFF\xFF"},
+      {"a colon without digits: a binary", ":\n:-)\n", "00001000.00001005: t",
+       "cpu_LoadBinary: Start = $1000, End = $1005", "\xFF\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill(0x2000, 2, '\xFF');
+    EXPECT_EQ(load("r", file("t", c.text)), "\rRead " + c.shown);
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_EQ(peek(0x2000, 2), c.memory);
+  }
+}
+
+TEST_F(Loaders, ElfFilesForOtherMachinesAreRefusedByWhatTheyAre) {
+  struct Case {
+    const char* what;
+    uint8_t elfClass, order;  // 1: 32-bit, 2: 64-bit; 1: little-endian, 2: big-endian
+    uint16_t machine;
+    std::string diag;
+  };
+  const std::string invalid = "cpu_LoadBinary: File has invalid binary data.";
+  const Case cases[] = {
+      {"x86-64", 2, 1, 62, "cpu_LoadBinary: ELF file for x86-64, 64-bit little-endian: not a 68000 program."},
+      {"i386", 1, 1, 3, "cpu_LoadBinary: ELF file for Intel 80386, 32-bit little-endian: not a 68000 program."},
+      {"ARM, big-endian", 1, 2, 40, "cpu_LoadBinary: ELF file for ARM, 32-bit big-endian: not a 68000 program."},
+      {"PowerPC64", 2, 2, 21, "cpu_LoadBinary: ELF file for PowerPC64, 64-bit big-endian: not a 68000 program."},
+      {"68000, little-endian", 1, 1, 4, "cpu_LoadBinary: ELF file for 68000, 32-bit little-endian: not a 68000 program."},
+      {"68000, 64-bit", 2, 2, 4, "cpu_LoadBinary: ELF file for 68000, 64-bit big-endian: not a 68000 program."},
+      {"nothing known", 7, 9, 0x4321,
+       "cpu_LoadBinary: ELF file for machine 17185, class 7, byte order 9: not a 68000 program."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string elf = elf_;
+    elf[4] = static_cast<char>(c.elfClass);
+    elf[5] = static_cast<char>(c.order);
+    elf[c.order == 1 ? 18 : 19] = static_cast<char>(c.machine);
+    elf[c.order == 1 ? 19 : 18] = static_cast<char>(c.machine >> 8);
+    fill(kLinked, size_, '\xFF');
+    fill(0x1000, size_, '\xFF');
+    EXPECT_EQ(load("r", file("other.elf", elf)), "\rRead FFFFFFFF.FFFFFFFF: ");
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_EQ(cpu_MonitorAdr, -1);
+    EXPECT_EQ(peek(kLinked, size_), std::string(binary_.size(), '\xFF'));
+    EXPECT_EQ(peek(0x1000, size_), std::string(binary_.size(), '\xFF'));
+  }
+  // The magic and too little after it to say what for: a damaged ELF file, not bytes.
+  fill(0x1000, 16, '\xFF');
+  EXPECT_EQ(load("r", file("short.elf", elf_.substr(0, 16))), "\rRead FFFFFFFF.FFFFFFFF: ");
+  EXPECT_EQ(lastDiag(), invalid);
+  EXPECT_EQ(peek(0x1000, 16), std::string(16, '\xFF'));
 }
 
 TEST_F(Loaders, ImageLoadsShowTheEndsTheyWroteOrThatTheyWroteNothing) {
