@@ -198,6 +198,7 @@ TEST_F(HostileLoads, ManySymbolsAreHeldCompactlyAndWithinBounds) {
       {"more name bytes than the bound", 300'000, longNames, kLongName,
        cpu_MonitorSymbolTable::MaxNameBytes / kLongName},
   };
+  uint64_t largestGrowth = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_GT(c.symbols, c.kept);
@@ -217,7 +218,7 @@ TEST_F(HostileLoads, ManySymbolsAreHeldCompactlyAndWithinBounds) {
     const uint64_t before = memoryField("VmRSS");
     EXPECT_EQ(load("r", path("many.elf")), "\rRead 00010000.00010003: many.elf");
     const uint64_t growth = memoryField("VmHWM") - before;
-    RecordProperty(std::string("peak_growth_kib ") + c.what, std::to_string(growth / kKiB));
+    largestGrowth = std::max(largestGrowth, growth);
 #if !defined(__SANITIZE_ADDRESS__)
     // Freed blocks wait in a quarantine under AddressSanitizer: its resident size follows what was ever allocated.
     EXPECT_LT(growth, 64 * kMiB);
@@ -232,6 +233,8 @@ TEST_F(HostileLoads, ManySymbolsAreHeldCompactlyAndWithinBounds) {
     EXPECT_EQ(cpu_MonitorSymbols.find(2 * kept), "");  // the first one left out
     EXPECT_EQ(cpu_MonitorSymbols.find(1), "");
   }
+  // The peak goes into the test's report (--gtest_output=xml).
+  RecordProperty("peak_growth_kib", std::to_string(largestGrowth / kKiB));
   cpu_MonitorSymbols.clear();
 }
 
