@@ -18,7 +18,8 @@ void fuzz_LoaderFile(const uint8_t* data, size_t size) {
     const cpu_LoadResult result = cpu_LoadFile(path, requested, cpu_MonitorCpu);
     if (size == 0) fuzz_Require(result.Name.empty() && result.Start == -1, "an empty file loads nothing");
     // An image starts at the lowest byte it wrote: where asked, or after it.
-    if (requested >= 0 && !result.Name.empty()) fuzz_Require(result.Start >= requested, "a load starts no lower than asked");
+    if (requested >= 0 && !result.Name.empty())
+      fuzz_Require(result.Start >= requested, "a load starts no lower than asked");
     if (result.NothingWritten) fuzz_Require(result.End == result.Start - 1, "a load that wrote nothing ends before it");
     fuzz_Require(cpu_MonitorSymbols.size() <= cpu_MonitorSymbolTable::MaxSymbols &&
                      cpu_MonitorSymbols.heldBytes() <=

@@ -926,7 +926,8 @@ cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int
         return cpu_MonitorSymbols.add(static_cast<uint32_t>(at), symbol);
       });
   cpu_MonitorSymbols.seal();
-  if (symbols == cpu_ElfSymbolsRead::Unreadable) u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
+  if (symbols == cpu_ElfSymbolsRead::Unreadable)
+    u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
   if (symbols == cpu_ElfSymbolsRead::Stopped) {
     u_Diag("cpu_LoadBinary: ELF symbols beyond " + std::to_string(cpu_MonitorSymbolTable::MaxSymbols) + " or " +
            std::to_string(cpu_MonitorSymbolTable::MaxNameBytes >> 20) + " MiB of names left out.");

@@ -227,7 +227,9 @@ std::string cpu_ElfIdent::describe() const {
     if (code == Machine) machine = text;
   }
   if (machine.empty()) machine = "machine " + std::to_string(Machine);
-  const std::string width = Class == kClass32 ? "32-bit" : Class == kClass64 ? "64-bit" : "class " + std::to_string(Class);
+  const std::string width = Class == kClass32   ? "32-bit"
+                            : Class == kClass64 ? "64-bit"
+                                                : "class " + std::to_string(Class);
   if (ByteOrder == kLittleEndian) return machine + ", " + width + " little-endian";
   if (ByteOrder == kBigEndian) return machine + ", " + width + " big-endian";
   return machine + ", " + width + ", byte order " + std::to_string(ByteOrder);

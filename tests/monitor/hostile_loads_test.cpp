@@ -299,7 +299,8 @@ TEST_F(HostileLoads, SegmentsOverTheSameBytesWriteEachAddressOnce) {
     Int at;
     std::string bytes;
     ~Restore() {
-      for (size_t i = 0; i < bytes.size(); ++i) mmu_SetByte(at + static_cast<Int>(i), static_cast<uint8_t>(bytes[i]), 1);
+      for (size_t i = 0; i < bytes.size(); ++i)
+        mmu_SetByte(at + static_cast<Int>(i), static_cast<uint8_t>(bytes[i]), 1);
     }
   } restore{kWatched, shown};
 
@@ -363,7 +364,8 @@ TEST_F(HostileLoads, RawFilesLargerThanTheSpaceAreReadOnlyWhereTheyLand) {
     mmu_SetByte(c.start, 0xFF, 1);
     const uint64_t reads = bytesRead();
     EXPECT_EQ(load(c.line, file), "\rRead " + u_HexLong(c.start) + "." + u_HexLong(c.start + kSize - 1) + ": huge.bin");
-    EXPECT_EQ(lastDiag(), "cpu_LoadBinary: Start = $" + u_HexMin(c.start) + ", End = $" + u_HexMin(c.start + kSize - 1));
+    EXPECT_EQ(lastDiag(),
+              "cpu_LoadBinary: Start = $" + u_HexMin(c.start) + ", End = $" + u_HexMin(c.start + kSize - 1));
     EXPECT_LE(bytesRead() - reads, c.lands + kHeadAllowance);
     EXPECT_EQ(peek(c.start, 2), "RA");
   }

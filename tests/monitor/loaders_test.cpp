@@ -418,7 +418,8 @@ TEST_F(Loaders, ElfFilesForOtherMachinesAreRefusedByWhatTheyAre) {
       {"i386", 1, 1, 3, "cpu_LoadBinary: ELF file for Intel 80386, 32-bit little-endian: not a 68000 program."},
       {"ARM, big-endian", 1, 2, 40, "cpu_LoadBinary: ELF file for ARM, 32-bit big-endian: not a 68000 program."},
       {"PowerPC64", 2, 2, 21, "cpu_LoadBinary: ELF file for PowerPC64, 64-bit big-endian: not a 68000 program."},
-      {"68000, little-endian", 1, 1, 4, "cpu_LoadBinary: ELF file for 68000, 32-bit little-endian: not a 68000 program."},
+      {"68000, little-endian", 1, 1, 4,
+       "cpu_LoadBinary: ELF file for 68000, 32-bit little-endian: not a 68000 program."},
       {"68000, 64-bit", 2, 2, 4, "cpu_LoadBinary: ELF file for 68000, 64-bit big-endian: not a 68000 program."},
       {"nothing known", 7, 9, 0x4321,
        "cpu_LoadBinary: ELF file for machine 17185, class 7, byte order 9: not a 68000 program."},
@@ -476,8 +477,8 @@ TEST_F(Loaders, ImageLoadsShowTheEndsTheyWroteOrThatTheyWroteNothing) {
        0xFEFFFE, 0xFEFFFF, "cpu_LoadBinary: S-record, Start = $FEFFFE, End = $FEFFFF, Entry = $FEFFFE"},
       {"an ELF file running into the device pages", file("dev.elf", linkedAt(0xFF0000 - 0x20)), -1, false,
        0xFF0000 - 0x20, 0xFEFFFF, "cpu_LoadBinary: ELF, Start = $FEFFE0, End = $FEFFFF, Entry = $1001E"},
-      {"an ELF file from below the device pages into them", file("up.elf", linkedAt(static_cast<uint32_t>(0xFF0000 - code + 1))), -1, false,
-       0xFF0000 - code + 1, 0xFEFFFF,
+      {"an ELF file from below the device pages into them",
+       file("up.elf", linkedAt(static_cast<uint32_t>(0xFF0000 - code + 1))), -1, false, 0xFF0000 - code + 1, 0xFEFFFF,
        "cpu_LoadBinary: ELF, Start = $" + u_HexMin(0xFF0000 - code + 1) + ", End = $FEFFFF, Entry = $1001E"},
   };
   for (const auto& c : cases) {
