@@ -586,6 +586,22 @@ Bytes getbinaryfromfile(const std::string& path) {
   return bytes;
 }
 
+Int f_ReadHead(const std::string& path, size_t limit, Bytes& out, uint64_t& size) {
+  Bytes().swap(out);
+  size = 0;
+  ReadableFile file;
+  int code = openForReading(path, file);
+  if (code == 0) {
+    out.resize(static_cast<size_t>(std::min<uint64_t>(limit, file.size)));
+    size_t got = 0;
+    code = readAt(file, 0, reinterpret_cast<char*>(out.data()), out.size(), got);
+    out.resize(got);
+    size = file.size;
+  }
+  if (code != 0) Bytes().swap(out);
+  return code;
+}
+
 void initqxtools() {
   u_Diag("initqxtools: Start.");
   // The hex tables of the utilities are made by the compiler: nothing to fill.

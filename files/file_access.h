@@ -74,5 +74,11 @@ Int f_ReadBinaryPieces(const std::string& path, uint64_t limit, const f_BinaryPi
 // the file's length as above (an offset past the end hands over nothing).
 Int f_ReadBinaryPiecesAt(const std::string& path, uint64_t offset, uint64_t limit, const f_BinaryPiece& piece);
 
+// The first `limit` bytes of the file (all of it when shorter) into out, and
+// the file's size, reporting nothing: for a reader that tells a file's kind
+// by its beginning and reports a failure its own way. Answers 0, or the
+// errno-style code of the failure with out empty.
+Int f_ReadHead(const std::string& path, size_t limit, Bytes& out, uint64_t& size);
+
 // Seeds the C library's random generator, between its two diagnostic lines.
 void initqxtools();

@@ -17,6 +17,13 @@ void fuzz_LoaderFile(const uint8_t* data, size_t size) {
   for (const Int requested : {Int{-1}, mmu_topVM - 7}) {
     const cpu_LoadResult result = cpu_LoadFile(path, requested, cpu_MonitorCpu);
     if (size == 0) fuzz_Require(result.Name.empty() && result.Start == -1, "an empty file loads nothing");
-    if (requested >= 0 && !result.Name.empty()) fuzz_Require(result.Start == requested, "a load starts where asked");
+    // An image starts at the lowest byte it wrote: where asked, or after it.
+    if (requested >= 0 && !result.Name.empty())
+      fuzz_Require(result.Start >= requested, "a load starts no lower than asked");
+    if (result.NothingWritten) fuzz_Require(result.End == result.Start - 1, "a load that wrote nothing ends before it");
+    fuzz_Require(cpu_MonitorSymbols.size() <= cpu_MonitorSymbolTable::MaxSymbols &&
+                     cpu_MonitorSymbols.heldBytes() <=
+                         cpu_MonitorSymbolTable::MaxSymbols * 8 + cpu_MonitorSymbolTable::MaxNameBytes,
+                 "the symbols stay within their bounds");
   }
 }

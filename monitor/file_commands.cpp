@@ -1,7 +1,9 @@
 #include <algorithm>
-#include <array>
 #include <cstring>
+#include <map>
+#include <new>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -213,11 +215,28 @@ cpu_LoadResult stoppedLoad(Int start) {
   return result;
 }
 
+// What a load reads of a file to tell its kind, and never more: room for
+// "Start   :" at one of the first 511 characters of up to four bytes each,
+// and for comment lines before a first record.
+constexpr size_t kHeadBytes = size_t{64} << 10;
+// A UTF-8 byte-order mark, which editors on Windows put before a text; and
+// the same three bytes as the Mac OS Roman reading of a file shows them.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::string_view kByteOrderMarkRoman = "\xC3\xAF\xC2\xBB\xC2\xBF";
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  return text;
+}
+
 // Reads the text of a hex-text file piece by piece, writing its bytes as they
 // come, and never holding more of it than the cpu text.
 class HexTextReader {
  public:
-  explicit HexTextReader(Int requested) : requested_(requested) {}
+  // crOnly: only CR ends a line, as in the files written here, whose first
+  // line may hold a name with an LF in it. Otherwise LF, CR LF and CR all
+  // end one, as in a copy an editor on Linux or Windows has converted.
+  HexTextReader(Int requested, bool crOnly) : requested_(requested), crOnly_(crOnly) {}
 
   // Answers false once invalid data has stopped the reading.
   bool take(std::string_view text) {
@@ -228,7 +247,9 @@ class HexTextReader {
         continue;
       }
       const auto b = static_cast<uint8_t>(text[i++]);
-      if (b == kLineEnd) {
+      const Ending ending = endingOf(b);
+      if (ending == Ending::Dropped) continue;
+      if (ending == Ending::Line) {
         endLine();
         continue;
       }
@@ -262,6 +283,16 @@ class HexTextReader {
   // Header: lines 0-4. SeekData: after a non-empty line 4, up to the first
   // empty line. Data: the data lines, to the end.
   enum class Phase { Header, SeekData, Data, Invalid };
+  // Dropped: the LF of a CR LF, which ended its line with the CR.
+  enum class Ending { None, Line, Dropped };
+
+  Ending endingOf(uint8_t b) {
+    const bool afterCr = afterCr_;
+    afterCr_ = b == '\r' && !crOnly_;
+    if (b == '\r') return Ending::Line;
+    if (b != '\n' || crOnly_) return Ending::None;
+    return afterCr ? Ending::Dropped : Ending::Line;
+  }
 
   // b is a byte of line 1-4 that is not CR; column_ counts the characters
   // begun so far, this one included.
@@ -306,8 +337,11 @@ class HexTextReader {
   size_t takeData(std::string_view text, size_t i) {
     for (; i < text.size(); ++i) {
       const auto b = static_cast<uint8_t>(text[i]);
-      if (b == kLineEnd) {
+      const Ending ending = endingOf(b);
+      if (ending == Ending::Line) {
         endLine();
+      } else if (ending == Ending::Dropped) {
+        continue;
       } else if (!sawColon_) {
         sawColon_ = b == ':';
       } else if (b != ' ') {
@@ -330,10 +364,12 @@ class HexTextReader {
   }
 
   const Int requested_;
+  const bool crOnly_;
   Phase phase_ = Phase::Header;
-  Int line_ = 0;       // lines ended so far
-  Int column_ = 0;     // characters begun in the current line
-  Int lineBytes_ = 0;  // bytes of the current line
+  bool afterCr_ = false;  // the last byte was a CR that an LF may follow
+  Int line_ = 0;          // lines ended so far
+  Int column_ = 0;        // characters begun in the current line
+  Int lineBytes_ = 0;     // bytes of the current line
   Int fileStart_ = 0;
   bool fileStartDone_ = false;
   Int cpuLabelMatched_ = 0;
@@ -349,8 +385,15 @@ class HexTextReader {
 // The first characters of a file's text, enough to tell a hex-text file.
 class Sniffer {
  public:
-  // Answers false once it holds enough.
+  // Answers false once it holds enough. A byte-order mark before the text
+  // is passed over.
   bool take(std::string_view& text) {
+    if (!started_) {
+      started_ = true;
+      for (const std::string_view mark : {kByteOrderMark, kByteOrderMarkRoman}) {
+        if (text.starts_with(mark)) text.remove_prefix(mark.size());
+      }
+    }
     while (!text.empty() && !full()) {
       if (startsCharacter(static_cast<uint8_t>(text.front()))) ++characters_;
       if (full()) break;
@@ -374,19 +417,155 @@ class Sniffer {
   static constexpr size_t kNeeded = kStartLabelWithin + kStartLabel.size() - 1;
   bool full() const { return characters_ > kNeeded; }
 
+  bool started_ = false;
   std::string head_;
   size_t characters_ = 0;  // characters begun, one beyond head_ once full
 };
 
-cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested) {
-  const Int start = requested >= 0 ? requested : kBinaryStart;
-  // Bytes that would land above the virtual space are not read, but count.
-  const uint64_t room = inVirtualSpace(start) ? static_cast<uint64_t>(mmu_topVM - start) + 1 : 0;
-  Int address = start;
-  const Int length = f_ReadBinaryPieces(path, room, [&address](const uint8_t* data, size_t size) {
-    for (size_t i = 0; i < size; ++i) mmu_SetByte(address++, data[i], 1);
-    return true;
+// Whether a file that begins with these bytes may be a hex-text file. Only
+// its text tells for sure, and telling whether that is UTF-8 or Mac OS
+// Roman takes reading it whole: so only a file that begins with
+// "Filename:" and holds "Start   :" where one of the two readings may put
+// it at one of the first 511 characters is read as text.
+bool mayBeHexText(std::string_view head) {
+  head = withoutByteOrderMark(head);
+  if (!head.starts_with(kFileLabel)) return false;
+  const size_t at = head.find(kStartLabel);
+  // Counted as UTF-8, the fewest characters either reading can make of the bytes.
+  return at != std::string_view::npos && characterCount(head.substr(0, at)) < kStartLabelWithin;
+}
+
+// Whether a hex-text file ends its lines with CR alone, as the files
+// written here do, told by its first CR.
+bool endsLinesWithCrAlone(std::string_view head) {
+  const size_t cr = head.find('\r');
+  return cr != std::string_view::npos && cr + 1 < head.size() && head[cr + 1] != '\n';
+}
+
+// A file that may be a hex-text file, read as text; nothing when its first
+// characters show that it is not one after all.
+std::optional<cpu_LoadResult> loadHexTextFile(const std::string& path, const std::string& name, Int requested,
+                                              bool crOnly) {
+  Sniffer sniffer;
+  HexTextReader reader(requested, crOnly);
+  bool isHexText = false;
+  bool decided = false;
+  const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
+    if (!decided) {
+      if (sniffer.take(text)) return true;
+      decided = true;
+      isHexText = sniffer.looksLikeHexText();
+      if (!isHexText || !reader.take(sniffer.head())) return false;
+    }
+    return reader.take(text);
   });
+  if (!read || sniffer.head().empty()) {
+    u_Diag("cpu_LoadBinary: File is empty.");
+    return cpu_LoadResult{};
+  }
+  if (!decided) {
+    isHexText = sniffer.looksLikeHexText();
+    if (isHexText) reader.take(sniffer.head());
+  }
+  if (!isHexText) return std::nullopt;
+  return reader.finish(name);
+}
+
+// -------------------------------------------------------------- what lands
+
+// The lowest and highest address a load has written.
+class Written {
+ public:
+  bool any() const { return any_; }
+  Int lowest() const { return lowest_; }
+  Int highest() const { return highest_; }
+
+  // One byte as mmu_SetByte writes it, noted where memory took it.
+  void setByte(Int at, uint8_t value) {
+    if (mmu_SetByte(at, value, 1) == 0) add(at, at);
+  }
+  // Zeros from first to last, a page at a time: within a page memory takes
+  // all of them or those up to the end of its store.
+  void fillZeros(Int first, Int last) {
+    for (Int at = first; at <= last;) {
+      const Int pageLast = std::min(last, at | mmu_PageMask);
+      const Int count = mmu_FillBytes(at, pageLast - at + 1, 0, 1);
+      if (count > 0) add(at, at + count - 1);
+      at = pageLast + 1;
+    }
+  }
+
+ private:
+  void add(Int first, Int last) {
+    lowest_ = any_ ? std::min(lowest_, first) : first;
+    highest_ = any_ ? std::max(highest_, last) : last;
+    any_ = true;
+  }
+
+  bool any_ = false;
+  Int lowest_ = 0;
+  Int highest_ = 0;
+};
+
+// The addresses where memory takes bytes: pages of main memory, of the
+// terminal's memory or of ROM that the supervisor may write, as far as
+// their store reaches. The rest of the virtual space (for the 68000 all
+// but its first 16 MiB) takes nothing, and a load reads nothing for it.
+class Landing {
+ public:
+  Landing() : table_(mmu_PageTable()) {}
+
+  // Calls run(from, to) for each stretch of first..last (inside the virtual
+  // space) that memory takes, in order.
+  template <class Run>
+  void runs(Int first, Int last, Run run) const {
+    Int open = -1;  // where the stretch being gathered began
+    for (Int at = first; at <= last;) {
+      const Int pageLast = std::min(last, at | mmu_PageMask);
+      if (takes(at)) {
+        if (open < 0) open = at;
+      } else if (open >= 0) {
+        run(open, at - 1);
+        open = -1;
+      }
+      at = pageLast + 1;
+    }
+    if (open >= 0) run(open, last);
+  }
+
+ private:
+  static constexpr uint32_t kSupervisorWrite = 0x40;  // the right mmu_SetByte's mode 1 needs
+
+  bool takes(Int address) const {
+    if (table_ == nullptr) return false;
+    const uint32_t entry = table_[address >> mmu_PageBits];
+    const uint32_t kind = entry & 7;
+    if (kind != mmu_KindCpu && kind != mmu_KindTerminal && kind != mmu_KindRom) return false;
+    if ((entry & kSupervisorWrite) == 0) return false;
+    // A page may lie beyond the end of its store; reading these kinds has no other effect.
+    return mmu_GetByte(address, 1) != -1;
+  }
+
+  const uint32_t* table_;
+};
+
+cpu_LoadResult loadBinaryFile(const std::string& path, const std::string& name, Int requested, uint64_t size) {
+  const Int start = requested >= 0 ? requested : kBinaryStart;
+  // Every byte counts, but only those memory takes are read.
+  Int length = static_cast<Int>(std::min<uint64_t>(size, INT64_MAX));
+  if (inVirtualSpace(start) && length > 0) {
+    const Int last = start + std::min(length - 1, mmu_topVM - start);
+    Landing().runs(start, last, [&](Int from, Int to) {
+      Int at = from;
+      const Int fileLength = f_ReadBinaryPiecesAt(path, static_cast<uint64_t>(from - start),
+                                                  static_cast<uint64_t>(to - from + 1),
+                                                  [&at](const uint8_t* data, size_t count) {
+                                                    for (size_t i = 0; i < count; ++i) mmu_SetByte(at++, data[i], 1);
+                                                    return true;
+                                                  });
+      length = std::min(length, fileLength);  // the file ended sooner than it was
+    });
+  }
   const Int end = u_WrapAdd(start, length - 1);
   u_Diag("cpu_LoadBinary: Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end));
   return {name, start, end, "", start};
@@ -416,24 +595,16 @@ class Placement {
     return true;
   }
   // An address of the image as the screen and diagnostics show it once
-  // moved; like the other loaders' ends it may lie beyond the space.
+  // moved; it may lie beyond the space.
   Int shown(uint64_t address) const {
     return moved_ ? u_WrapAdd(start_, static_cast<Int>(address - lowest_)) : static_cast<Int>(address);
   }
 
-  void write(uint64_t address, const uint8_t* data, size_t size) const {
+  void write(uint64_t address, const uint8_t* data, size_t size, Written& written) const {
     Int at = 0;
     for (size_t i = 0; i < size; ++i) {
-      if (target(address + i, at)) mmu_SetByte(at, data[i], 1);
+      if (target(address + i, at)) written.setByte(at, data[i]);
     }
-  }
-
-  // A segment's memory beyond its file part may be as large as the space.
-  // Its landing is one run of addresses, cut at the top of the space.
-  void fillZeros(uint64_t address, uint64_t count) const {
-    Int at = 0;
-    if (count == 0 || !target(address, at)) return;
-    mmu_FillBytes(at, static_cast<Int>(std::min<uint64_t>(count, static_cast<uint64_t>(mmu_topVM - at) + 1)), 0, 1);
   }
 
  private:
@@ -459,33 +630,93 @@ struct Extent {
   Placement placement(Int requested) const { return requested >= 0 && any ? Placement(lowest, requested) : Placement(); }
 };
 
-// The result and diagnostic of an image loaded whole.
+// The result and diagnostic of an image loaded whole: its ends are the
+// lowest and highest address written.
 cpu_LoadResult placedLoad(std::string_view kind, const std::string& name, Int requested, const Extent& extent,
-                          std::optional<uint64_t> entry) {
+                          const Written& written, std::optional<uint64_t> entry) {
   const Placement placement = extent.placement(requested);
-  const Int start = requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : 0;
-  const Int end = extent.any ? placement.shown(extent.highest) : u_WrapSub(start, 1);
-  const Int entryAt = entry ? placement.shown(*entry) : start;
-  u_Diag("cpu_LoadBinary: " + std::string(kind) + ", Start = $" + u_HexMin(start) + ", End = $" + u_HexMin(end) +
-         ", Entry = $" + u_HexMin(entryAt));
-  return {name, start, end, "", entryAt};
+  cpu_LoadResult result;
+  result.Name = name;
+  std::string ends;
+  if (written.any()) {
+    result.Start = written.lowest();
+    result.End = written.highest();
+    ends = "Start = $" + u_HexMin(result.Start) + ", End = $" + u_HexMin(result.End);
+  } else {
+    // Where it would have begun, and an end before it, as a hex-text file
+    // without data lines has.
+    result.Start = requested >= 0 ? requested
+                   : extent.any   ? placement.shown(extent.lowest)
+                   : entry        ? placement.shown(*entry)
+                                  : 0;
+    result.End = u_WrapSub(result.Start, 1);
+    result.NothingWritten = true;
+    ends = "nothing written";
+  }
+  result.Entry = entry ? placement.shown(*entry) : result.Start;
+  u_Diag("cpu_LoadBinary: " + std::string(kind) + ", " + ends + ", Entry = $" + u_HexMin(result.Entry));
+  return result;
 }
 
 // Where a stopped image load shows its start: the typed one, else the lowest
-// address loaded, else none.
-Int stoppedStart(Int requested, const Extent& extent) {
-  return requested >= 0 ? requested : extent.any ? static_cast<Int>(extent.lowest) : -1;
+// address written, else none.
+Int stoppedStart(Int requested, const Written& written) {
+  return requested >= 0 ? requested : written.any() ? written.lowest() : -1;
 }
 
-enum class RecordFormat { Unknown, SRecord, IntelHex, Neither };
+enum class RecordFormat { SRecord, IntelHex, Neither };
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
+std::string_view trimmed(std::string_view line) {
+  while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
+  while (!line.empty() && isBlank(line.back())) line.remove_suffix(1);
+  return line;
+}
+
+// Lines a person or a script may put before the first record. (Motorola's
+// and Intel's layouts have none; tools that write headers use these.)
+bool isComment(std::string_view line) {
+  return !line.empty() && (line.front() == ';' || line.front() == '#' || line.front() == '*');
+}
+
+bool allHexDigits(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return hexDigit(static_cast<uint8_t>(c)) >= 0; });
+}
+
+// The record format a line has the shape of: "S" or "s", a digit and hex
+// digits, or ":" and hex digits, at least a count's two. Whether the record
+// is whole and its checksum right is the load's to find, not the kind's.
+RecordFormat recordShape(std::string_view line) {
+  if (line.size() >= 4 && (line[0] == 'S' || line[0] == 's') && line[1] >= '0' && line[1] <= '9' &&
+      allHexDigits(line.substr(2)))
+    return RecordFormat::SRecord;
+  if (line.size() >= 3 && line[0] == ':' && allHexDigits(line.substr(1))) return RecordFormat::IntelHex;
+  return RecordFormat::Neither;
+}
+
+// The format of a record file told by the first bytes of the file: the shape
+// of its first line that is neither blank nor a comment, after a byte-order
+// mark, if that line begins in the head.
+RecordFormat recordFormatOf(std::string_view head) {
+  head = withoutByteOrderMark(head);
+  while (!head.empty()) {
+    const size_t end = head.find_first_of("\r\n");
+    const std::string_view line = trimmed(head.substr(0, end));
+    if (!line.empty() && !isComment(line)) return recordShape(line);
+    if (end == std::string_view::npos) break;
+    head.remove_prefix(end + 1);
+  }
+  return RecordFormat::Neither;
+}
 
 // Follows the lines of an S-record or Intel HEX file piece by piece, and
-// writes the data records through the placement it is given. The first
-// non-empty line tells which of the two the file is, or that it is neither.
+// writes the data records through the placement it is given.
 class RecordReader {
  public:
   // Takes at most `records` records; writes nothing without a placement.
-  RecordReader(const Placement* placement, size_t records) : placement_(placement), recordLimit_(records) {
+  RecordReader(RecordFormat format, const Placement* placement, size_t records, Written& written)
+      : format_(format), placement_(placement), recordLimit_(records), written_(written) {
     line_.reserve(kMaxLine);
   }
 
@@ -495,9 +726,11 @@ class RecordReader {
       const auto b = static_cast<char>(data[i]);
       if (b == '\r' || b == '\n') {
         endLine();
+      } else if (line_.empty() && isBlank(b)) {
+        // an indented line
       } else if (line_.size() < kMaxLine) {
         line_ += b;
-      } else {
+      } else if (!isBlank(b)) {
         tooLong_ = true;
       }
     }
@@ -508,40 +741,38 @@ class RecordReader {
     if (!done_) endLine();
   }
 
-  RecordFormat format() const { return format_; }
   bool stopped() const { return stopped_; }
   size_t records() const { return records_; }
   const Extent& extent() const { return extent_; }
   const std::optional<uint64_t>& entry() const { return entry_; }
 
  private:
-  // The longest record line: Intel HEX with 255 data bytes; longer is no record.
-  static constexpr size_t kMaxLine = 1 + 2 * (5 + 255);
+  // The longest record line: Intel HEX with 255 data bytes, after a
+  // byte-order mark; longer is no record.
+  static constexpr size_t kMaxLine = kByteOrderMark.size() + 1 + 2 * (5 + 255);
 
   void endLine() {
+    std::string_view line = line_;
+    if (firstLine_) line = withoutByteOrderMark(line);
+    firstLine_ = false;
     // Editors leave blanks behind a line; a line of blanks is empty.
-    while (!line_.empty() && (line_.back() == ' ' || line_.back() == '\t')) line_.pop_back();
-    if (!line_.empty() || tooLong_) takeLine();
+    line = trimmed(line);
+    // Comments, however long, only before the first record.
+    const bool skipped = (line.empty() && !tooLong_) || (records_ == 0 && isComment(line));
+    if (!skipped) takeLine(line);
     line_.clear();
     tooLong_ = false;
   }
 
-  void takeLine() {
+  void takeLine(std::string_view line) {
     if (records_ == recordLimit_) {
       done_ = true;
       return;
     }
     cpu_LoadRecord record;
-    if (format_ == RecordFormat::Unknown) {
-      for (const RecordFormat format : {RecordFormat::SRecord, RecordFormat::IntelHex}) {
-        if (format_ == RecordFormat::Unknown && parse(format, record)) format_ = format;
-      }
-      if (format_ == RecordFormat::Unknown) {
-        format_ = RecordFormat::Neither;
-        done_ = true;
-        return;
-      }
-    } else if (!parse(format_, record)) {
+    const bool parsed = !tooLong_ && (format_ == RecordFormat::SRecord ? cpu_ParseSRecord(line, record)
+                                                                       : cpu_ParseIntelHex(line, record));
+    if (!parsed) {
       stopped_ = true;
       done_ = true;
       return;
@@ -552,7 +783,7 @@ class RecordReader {
         // Intel HEX addresses run on past 64K instead of wrapping in their segment.
         const uint64_t address = base_ + record.Address;
         extent_.add(address, record.Size);
-        if (placement_ != nullptr) placement_->write(address, record.Data.data(), record.Size);
+        if (placement_ != nullptr) placement_->write(address, record.Data.data(), record.Size, written_);
         break;
       }
       case cpu_LoadRecord::Kind::Base:
@@ -569,17 +800,14 @@ class RecordReader {
     if (record.Last) done_ = true;
   }
 
-  bool parse(RecordFormat format, cpu_LoadRecord& record) const {
-    if (tooLong_) return false;
-    return format == RecordFormat::SRecord ? cpu_ParseSRecord(line_, record) : cpu_ParseIntelHex(line_, record);
-  }
-
+  const RecordFormat format_;
   const Placement* placement_;
   const size_t recordLimit_;
+  Written& written_;
   std::string line_;
+  bool firstLine_ = true;
   bool tooLong_ = false;
   bool done_ = false;
-  RecordFormat format_ = RecordFormat::Unknown;
   bool stopped_ = false;
   size_t records_ = 0;
   uint64_t base_ = 0;
@@ -592,22 +820,21 @@ void readRecords(const std::string& path, RecordReader& reader) {
   reader.finish();
 }
 
-// An S-record or Intel HEX file; nothing when the file is neither.
-std::optional<cpu_LoadResult> loadRecordFile(const std::string& path, const std::string& name, Int requested) {
+cpu_LoadResult loadRecordFile(const std::string& path, const std::string& name, Int requested, RecordFormat format) {
   // Without a typed start the bytes go where they belong in one reading;
   // with one, a first reading finds the lowest address the move needs.
+  Written written;
   const Placement inPlace;
-  RecordReader first(requested >= 0 ? nullptr : &inPlace, SIZE_MAX);
+  RecordReader first(format, requested >= 0 ? nullptr : &inPlace, SIZE_MAX, written);
   readRecords(path, first);
-  if (first.format() != RecordFormat::SRecord && first.format() != RecordFormat::IntelHex) return std::nullopt;
   const Extent& extent = first.extent();
   if (requested >= 0 && extent.any) {
     const Placement moved = extent.placement(requested);
-    RecordReader second(&moved, first.records());
+    RecordReader second(format, &moved, first.records(), written);
     readRecords(path, second);
   }
-  if (first.stopped()) return stoppedLoad(stoppedStart(requested, extent));
-  return placedLoad(first.format() == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent,
+  if (first.stopped()) return stoppedLoad(stoppedStart(requested, written));
+  return placedLoad(format == RecordFormat::SRecord ? "S-record" : "Intel HEX", name, requested, extent, written,
                     first.entry());
 }
 
@@ -621,35 +848,136 @@ size_t readFileAt(const std::string& path, uint64_t offset, size_t count, uint8_
   return got;
 }
 
+// The addresses that the segments loaded so far have claimed, as disjoint runs.
+class Coverage {
+ public:
+  // Claims first..last; calls fresh(from, to) for each stretch of it that no
+  // earlier claim holds, in order.
+  template <class Fresh>
+  void claim(Int first, Int last, Fresh fresh) {
+    auto run = runs_.upper_bound(first);
+    if (run != runs_.begin() && std::prev(run)->second >= first - 1) --run;
+    Int from = first;
+    Int mergedFirst = first;
+    Int mergedLast = last;
+    // Every run that overlaps or touches first..last becomes part of one.
+    while (run != runs_.end() && run->first <= last + 1) {
+      if (run->first > from) fresh(from, std::min(last, run->first - 1));
+      from = std::max(from, run->second + 1);
+      mergedFirst = std::min(mergedFirst, run->first);
+      mergedLast = std::max(mergedLast, run->second);
+      run = runs_.erase(run);
+    }
+    if (from <= last) fresh(from, last);
+    runs_.emplace(mergedFirst, mergedLast);
+  }
+
+ private:
+  std::map<Int, Int> runs_;  // first address -> last address
+};
+
+// A segment where the placement lands it, in the addresses no segment loaded
+// before has claimed and memory takes; only the file bytes for those are read.
+void loadSegment(const std::string& path, const cpu_ElfSegment& segment, const Placement& placement,
+                 const Landing& landing, Coverage& coverage, Written& written) {
+  Int first = 0;
+  if (segment.MemorySize == 0 || !placement.target(segment.Address, first)) return;
+  // Its landing is one run of addresses, cut at the top of the space.
+  const uint64_t room = static_cast<uint64_t>(mmu_topVM - first) + 1;
+  const Int last = first + static_cast<Int>(std::min<uint64_t>(segment.MemorySize, room)) - 1;
+  const Int zeros = first + static_cast<Int>(std::min<uint64_t>(segment.FileSize, room));  // where the file part ends
+  coverage.claim(first, last, [&](Int from, Int to) {
+    landing.runs(from, to, [&](Int runFirst, Int runLast) {
+      if (runFirst < zeros) {
+        const Int fileLast = std::min(runLast, zeros - 1);
+        Int at = runFirst;
+        f_ReadBinaryPiecesAt(path, segment.Offset + static_cast<uint64_t>(runFirst - first),
+                             static_cast<uint64_t>(fileLast - runFirst + 1), [&](const uint8_t* data, size_t size) {
+                               for (size_t i = 0; i < size; ++i) written.setByte(at++, data[i]);
+                               return true;
+                             });
+        // Zeros where the file ended sooner than its headers said.
+        if (at <= fileLast) written.fillZeros(at, fileLast);
+      }
+      if (std::max(runFirst, zeros) <= runLast) written.fillZeros(std::max(runFirst, zeros), runLast);
+    });
+  });
+}
+
 cpu_LoadResult loadElfFile(const std::string& path, const std::string& name, Int requested, uint64_t fileSize) {
-  const cpu_ElfImage image = cpu_ParseElf(
-      fileSize, [&path](uint64_t offset, size_t count, uint8_t* out) { return readFileAt(path, offset, count, out); });
+  const cpu_FileReader read = [&path](uint64_t offset, size_t count, uint8_t* out) {
+    return readFileAt(path, offset, count, out);
+  };
+  const cpu_ElfImage image = cpu_ParseElf(fileSize, read);
   if (!image.HeaderValid) return stoppedLoad(requested);
   Extent extent;
   for (const cpu_ElfSegment& segment : image.Segments) extent.add(segment.Address, segment.MemorySize);
   const Placement placement = extent.placement(requested);
-  // In file order: where segments overlap, the later one wins.
-  for (const cpu_ElfSegment& segment : image.Segments) {
-    uint64_t got = 0;
-    f_ReadBinaryPiecesAt(path, segment.Offset, segment.FileSize, [&](const uint8_t* data, size_t size) {
-      placement.write(segment.Address + got, data, size);
-      got += size;
-      return true;
-    });
-    placement.fillZeros(segment.Address + got, segment.MemorySize - got);
+  const Landing landing;
+  Coverage coverage;
+  Written written;
+  // From the last segment to the first, each address once: where segments
+  // overlap the later one wins, and segments that claim the same bytes again
+  // and again cost no more than one that claims them once.
+  for (auto segment = image.Segments.rbegin(); segment != image.Segments.rend(); ++segment)
+    loadSegment(path, *segment, placement, landing, coverage, written);
+  if (image.Stopped) return stoppedLoad(stoppedStart(requested, written));
+  const cpu_ElfSymbolsRead symbols =
+      cpu_ReadElfSymbols(image, fileSize, read, [&placement](uint32_t address, std::string_view symbol) {
+        // Beyond the space, or beyond what the table's addresses hold, no listing ever shows it.
+        const Int at = placement.shown(address);
+        if (!inVirtualSpace(at) || at > static_cast<Int>(UINT32_MAX)) return true;
+        return cpu_MonitorSymbols.add(static_cast<uint32_t>(at), symbol);
+      });
+  cpu_MonitorSymbols.seal();
+  if (symbols == cpu_ElfSymbolsRead::Unreadable)
+    u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
+  if (symbols == cpu_ElfSymbolsRead::Stopped) {
+    u_Diag("cpu_LoadBinary: ELF symbols beyond " + std::to_string(cpu_MonitorSymbolTable::MaxSymbols) + " or " +
+           std::to_string(cpu_MonitorSymbolTable::MaxNameBytes >> 20) + " MiB of names left out.");
   }
-  if (image.Stopped) return stoppedLoad(stoppedStart(requested, extent));
-  if (image.SymbolsUnreadable) u_Diag("cpu_LoadBinary: ELF symbol table unreadable, symbols left out.");
-  for (const cpu_ElfSymbol& symbol : image.Symbols) {
-    const Int at = placement.shown(symbol.Address);
-    if (inVirtualSpace(at)) cpu_MonitorSymbols.emplace(at, symbol.Name);  // the first name of an address stays
+  return placedLoad("ELF", name, requested, extent, written, image.Entry);
+}
+
+// A file that begins with the ELF magic is loaded as one or refused, never
+// taken for raw bytes.
+cpu_LoadResult loadElfKind(const std::string& path, const std::string& name, Int requested,
+                           std::span<const uint8_t> head, uint64_t fileSize) {
+  const cpu_ElfIdent ident = cpu_IdentifyElf(head);
+  if (!ident.Complete) return stoppedLoad(requested);
+  if (!ident.is68k()) {
+    u_Diag("cpu_LoadBinary: ELF file for " + ident.describe() + ": not a 68000 program.");
+    return {};
   }
-  return placedLoad("ELF", name, requested, extent, image.Entry);
+  return loadElfFile(path, name, requested, fileSize);
+}
+
+cpu_LoadResult loadFile(const std::string& path, const std::string& name, Int requested) {
+  Bytes head;
+  uint64_t size = 0;
+  if (f_ReadHead(path, kHeadBytes, head, size) != 0) {
+    // Reading it as text, as "r" always began, reports what is wrong.
+    f_ReadTextPieces(path, [](std::string_view) { return false; });
+  }
+  if (head.empty()) {
+    u_Diag("cpu_LoadBinary: File is empty.");
+    return {};
+  }
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  cpu_MonitorSymbols.clear();
+  if (mayBeHexText(text)) {
+    if (std::optional<cpu_LoadResult> loaded = loadHexTextFile(path, name, requested, endsLinesWithCrAlone(text)))
+      return *loaded;
+  }
+  if (cpu_HasElfMagic(head)) return loadElfKind(path, name, requested, head, size);
+  if (const RecordFormat format = recordFormatOf(text); format != RecordFormat::Neither)
+    return loadRecordFile(path, name, requested, format);
+  return loadBinaryFile(path, name, requested, size);
 }
 
 }  // namespace
 
-std::map<Int, std::string> cpu_MonitorSymbols;
+cpu_MonitorSymbolTable cpu_MonitorSymbols;
 
 std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t) {
   const std::string name = u_FileName(path);
@@ -672,45 +1000,70 @@ std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const 
   return setstringtofile(path, hexTextFile(name, start, count, cpuText)) == 0 ? name : "";
 }
 
+bool cpu_MonitorSymbolTable::add(uint32_t address, std::string_view name) {
+  if (entries_.size() >= MaxSymbols || name.size() + 1 > MaxNameBytes - names_.size()) return false;
+  entries_.push_back({address, static_cast<uint32_t>(names_.size())});
+  names_.append(name);
+  names_.push_back('\0');
+  return true;
+}
+
+void cpu_MonitorSymbolTable::seal() {
+  // Names go in as they come, so of the names of an address the first added
+  // has the lowest place.
+  const auto byAddress = [](const Entry& a, const Entry& b) {
+    return a.address != b.address ? a.address < b.address : a.name < b.name;
+  };
+  std::sort(entries_.begin(), entries_.end(), byAddress);
+  const auto kept = std::unique(entries_.begin(), entries_.end(),
+                                [](const Entry& a, const Entry& b) { return a.address == b.address; });
+  if (kept != entries_.end()) {
+    entries_.erase(kept, entries_.end());
+    // The names kept move down over those dropped, in their order, so that
+    // each moves only towards the front.
+    std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    size_t size = 0;
+    for (Entry& entry : entries_) {
+      const size_t length = std::strlen(names_.data() + entry.name) + 1;
+      std::memmove(names_.data() + size, names_.data() + entry.name, length);
+      entry.name = static_cast<uint32_t>(size);
+      size += length;
+    }
+    names_.resize(size);
+    std::sort(entries_.begin(), entries_.end(), byAddress);
+  }
+  names_.shrink_to_fit();
+  entries_.shrink_to_fit();
+}
+
+std::string_view cpu_MonitorSymbolTable::find(Int address) const {
+  if (address < 0 || address > static_cast<Int>(UINT32_MAX)) return {};
+  const auto at = std::lower_bound(entries_.begin(), entries_.end(), static_cast<uint32_t>(address),
+                                   [](const Entry& entry, uint32_t value) { return entry.address < value; });
+  if (at == entries_.end() || at->address != address) return {};
+  return names_.data() + at->name;
+}
+
+void cpu_MonitorSymbolTable::clear() {
+  std::vector<Entry>().swap(entries_);
+  std::string().swap(names_);
+}
+
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t) {
   const std::string name = u_FileName(path);
   if (name.empty()) {
     u_Diag("cpu_LoadBinary: FileName is an empty string.");
     return {};
   }
-  Sniffer sniffer;
-  HexTextReader reader(requested);
-  bool isHexText = false;
-  bool decided = false;
-  const bool read = f_ReadTextPieces(path, [&](std::string_view text) {
-    if (!decided) {
-      if (sniffer.take(text)) return true;
-      decided = true;
-      isHexText = sniffer.looksLikeHexText();
-      if (!isHexText || !reader.take(sniffer.head())) return false;
-    }
-    return reader.take(text);
-  });
-  if (!read || sniffer.head().empty()) {
-    u_Diag("cpu_LoadBinary: File is empty.");
+  try {
+    return loadFile(path, name, requested);
+  } catch (const std::bad_alloc&) {
+    // What a hostile file asks for may be more than the system gives: the
+    // load fails, the program goes on.
+    cpu_MonitorSymbols.clear();
+    u_Diag("cpu_LoadBinary: Not enough memory to load the file.");
     return {};
   }
-  if (!decided) {
-    isHexText = sniffer.looksLikeHexText();
-    if (isHexText) reader.take(sniffer.head());
-  }
-  cpu_MonitorSymbols.clear();
-  if (isHexText) return reader.finish(name);
-  if (std::optional<cpu_LoadResult> records = loadRecordFile(path, name, requested)) return *records;
-  std::array<uint8_t, cpu_ElfIdentSize> head{};
-  size_t got = 0;
-  const Int length = f_ReadBinaryPieces(path, head.size(), [&](const uint8_t* data, size_t size) {
-    std::memcpy(head.data() + got, data, std::min(size, head.size() - got));
-    got += std::min(size, head.size() - got);
-    return true;
-  });
-  if (cpu_IsElf68k(std::span(head.data(), got))) return loadElfFile(path, name, requested, static_cast<uint64_t>(length));
-  return loadBinaryFile(path, name, requested);
 }
 
 void cpu_Monitor_17(uint8_t cpu) {

@@ -73,10 +73,18 @@ constexpr uint8_t kObjectSymbol = 1;   // STT_OBJECT
 constexpr uint8_t kFunctionSymbol = 2; // STT_FUNC
 constexpr uint16_t kUndefinedSection = 0;
 constexpr uint16_t kReservedSections = 0xFF00;  // SHN_LORESERVE: absolute, common, ...
-// Tables larger than these are no 68000 program's: they are left unread
-// rather than held in memory.
+// The identification: class, byte order, and the 68000's machine number.
+constexpr uint8_t kClass32 = 1, kClass64 = 2;
+constexpr uint8_t kLittleEndian = 1, kBigEndian = 2;
+constexpr uint32_t kMachine68k = 4;  // EM_68K
+// Tables larger than these are no 68000 program's: they are left unread.
+// The header tables and the string table are held whole, the symbol table
+// is read piece by piece.
 constexpr uint64_t kMaxHeaderTable = uint64_t{16} << 20;
 constexpr uint64_t kMaxSymbolTable = uint64_t{64} << 20;
+constexpr uint64_t kMaxStringTable = uint64_t{16} << 20;
+// How much of the symbol table one reading takes.
+constexpr size_t kSymbolPiece = size_t{64} << 10;
 // What 32-bit addresses reach.
 constexpr uint64_t kElfSpace = uint64_t{1} << 32;
 
@@ -92,65 +100,38 @@ bool readSpan(uint64_t fileSize, const cpu_FileReader& read, uint64_t offset, ui
   return false;
 }
 
-// The name at `at` of a string table; "" when it does not end inside it.
-std::string symbolName(const std::vector<uint8_t>& strings, uint32_t at) {
-  if (at >= strings.size()) return "";
-  const auto begin = strings.begin() + at;
-  const auto end = std::find(begin, strings.end(), 0);
-  if (end == strings.end()) return "";
-  std::string name(begin, begin + std::min<std::ptrdiff_t>(end - begin, cpu_ElfNameLength));
-  // Control bytes would act on the screen; bytes beyond ASCII would show as Latin-1.
-  for (char& c : name) {
-    const auto b = static_cast<uint8_t>(c);
-    if (b <= ' ' || b > '~') c = '?';
+// A string table, and how far its names reach: one past its last NUL.
+// A name that begins there or later has no end inside the table; knowing
+// that, a name is read no further than the characters it keeps, however
+// many symbols point into one long unended stretch.
+struct StringTable {
+  std::vector<uint8_t> bytes;
+  size_t ended = 0;
+  void findEnd() {
+    const auto last = std::find(bytes.rbegin(), bytes.rend(), 0);
+    ended = static_cast<size_t>(bytes.rend() - last);
   }
-  return name;
-}
+};
 
-void readSymbols(uint64_t fileSize, const cpu_FileReader& read, const uint8_t* header, cpu_ElfImage& image) {
-  const uint32_t tableOffset = bigEndian(header + 32, 4);
-  const uint16_t entrySize = static_cast<uint16_t>(bigEndian(header + 46, 2));
-  const uint16_t count = static_cast<uint16_t>(bigEndian(header + 48, 2));
-  if (count == 0) return;
-  std::vector<uint8_t> sections;
-  if (entrySize < kSectionHeaderSize ||
-      !readSpan(fileSize, read, tableOffset, uint64_t{count} * entrySize, kMaxHeaderTable, sections)) {
-    image.SymbolsUnreadable = true;
-    return;
+// The name at `at` of a string table, cut to cpu_ElfNameLength characters,
+// in `out`; empty when it does not end inside the table.
+std::string_view symbolName(const StringTable& strings, uint32_t at, std::array<char, cpu_ElfNameLength>& out) {
+  if (at >= strings.ended) return {};
+  const uint8_t* begin = strings.bytes.data() + at;
+  const uint8_t* limit = begin + std::min<size_t>(cpu_ElfNameLength, strings.ended - at);
+  const size_t length = static_cast<size_t>(std::find(begin, limit, 0) - begin);
+  for (size_t i = 0; i < length; ++i) {
+    // Control bytes would act on the screen; bytes beyond ASCII would show as Latin-1.
+    const uint8_t b = begin[i];
+    out[i] = b <= ' ' || b > '~' ? '?' : static_cast<char>(b);
   }
-  const auto sectionAt = [&](size_t index) { return sections.data() + index * entrySize; };
-  // A file has one symbol table: only the first is read, so that a hostile
-  // file cannot have one large table read once per section.
-  size_t table = 0;
-  while (table < count && bigEndian(sectionAt(table) + 4, 4) != kSymbolTable) ++table;
-  if (table == count) return;
-  const uint8_t* section = sectionAt(table);
-  const uint32_t link = bigEndian(section + 24, 4);  // the section of the names
-  const uint32_t stride = std::max<uint32_t>(bigEndian(section + 36, 4), kSymbolSize);
-  std::vector<uint8_t> symbols;
-  std::vector<uint8_t> names;
-  if (link >= count ||
-      !readSpan(fileSize, read, bigEndian(section + 16, 4), bigEndian(section + 20, 4), kMaxSymbolTable, symbols) ||
-      !readSpan(fileSize, read, bigEndian(sectionAt(link) + 16, 4), bigEndian(sectionAt(link) + 20, 4),
-                kMaxSymbolTable, names)) {
-    image.SymbolsUnreadable = true;
-    return;
-  }
-  for (size_t at = 0; at + kSymbolSize <= symbols.size(); at += stride) {
-    const uint8_t* symbol = symbols.data() + at;
-    const uint8_t type = symbol[12] & 0xF;
-    const auto index = static_cast<uint16_t>(bigEndian(symbol + 14, 2));
-    if (type != kObjectSymbol && type != kFunctionSymbol) continue;
-    if (index == kUndefinedSection || index >= kReservedSections) continue;
-    std::string name = symbolName(names, bigEndian(symbol, 4));
-    if (!name.empty()) image.Symbols.push_back({bigEndian(symbol + 4, 4), std::move(name)});
-  }
+  return {out.data(), length};
 }
 
 }  // namespace
 
 bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record) {
-  if (line.size() < 2 || line[0] != 'S' || line[1] < '0' || line[1] > '9') return false;
+  if (line.size() < 2 || (line[0] != 'S' && line[0] != 's') || line[1] < '0' || line[1] > '9') return false;
   const SRecordType type = kSRecordTypes[line[1] - '0'];
   RecordBytes r;
   if (type.addressBytes == 0 || !decodePairs(line, 2, r) || r.size < 1) return false;
@@ -213,12 +194,45 @@ bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record) {
   return true;
 }
 
-bool cpu_IsElf68k(std::span<const uint8_t> head) {
+bool cpu_HasElfMagic(std::span<const uint8_t> head) {
   constexpr uint8_t kMagic[4] = {0x7F, 'E', 'L', 'F'};
-  constexpr uint8_t kClass32 = 1, kBigEndian = 2;
-  constexpr uint32_t kMachine68k = 4;  // EM_68K
-  return head.size() >= cpu_ElfIdentSize && std::equal(kMagic, kMagic + 4, head.begin()) && head[4] == kClass32 &&
-         head[5] == kBigEndian && bigEndian(head.data() + 18, 2) == kMachine68k;
+  return head.size() >= 4 && std::equal(kMagic, kMagic + 4, head.begin());
+}
+
+cpu_ElfIdent cpu_IdentifyElf(std::span<const uint8_t> head) {
+  cpu_ElfIdent ident;
+  if (!cpu_HasElfMagic(head) || head.size() < cpu_ElfIdentSize) return ident;
+  ident.Complete = true;
+  ident.Class = head[4];
+  ident.ByteOrder = head[5];
+  ident.Machine = ident.ByteOrder == kLittleEndian ? static_cast<uint16_t>(head[18] | head[19] << 8)
+                                                   : static_cast<uint16_t>(bigEndian(head.data() + 18, 2));
+  return ident;
+}
+
+bool cpu_ElfIdent::is68k() const {
+  return Complete && Class == kClass32 && ByteOrder == kBigEndian && Machine == kMachine68k;
+}
+
+std::string cpu_ElfIdent::describe() const {
+  // The machines a file of another toolchain is most likely made for.
+  static constexpr std::pair<uint16_t, const char*> kMachines[] = {
+      {2, "SPARC"},       {3, "Intel 80386"}, {4, "68000"},       {8, "MIPS"},     {20, "PowerPC"},
+      {21, "PowerPC64"},  {22, "S/390"},      {40, "ARM"},        {42, "SuperH"},  {43, "SPARC V9"},
+      {50, "IA-64"},      {62, "x86-64"},     {83, "AVR"},        {94, "Xtensa"},  {183, "AArch64"},
+      {243, "RISC-V"},    {258, "LoongArch"},
+  };
+  std::string machine;
+  for (const auto& [code, text] : kMachines) {
+    if (code == Machine) machine = text;
+  }
+  if (machine.empty()) machine = "machine " + std::to_string(Machine);
+  const std::string width = Class == kClass32   ? "32-bit"
+                            : Class == kClass64 ? "64-bit"
+                                                : "class " + std::to_string(Class);
+  if (ByteOrder == kLittleEndian) return machine + ", " + width + " little-endian";
+  if (ByteOrder == kBigEndian) return machine + ", " + width + " big-endian";
+  return machine + ", " + width + ", byte order " + std::to_string(ByteOrder);
 }
 
 cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
@@ -256,6 +270,58 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
     }
     image.Segments.push_back(segment);
   }
-  readSymbols(fileSize, read, header, image);
+  image.SectionOffset = bigEndian(header + 32, 4);
+  image.SectionEntrySize = static_cast<uint16_t>(bigEndian(header + 46, 2));
+  image.SectionCount = static_cast<uint16_t>(bigEndian(header + 48, 2));
   return image;
+}
+
+cpu_ElfSymbolsRead cpu_ReadElfSymbols(const cpu_ElfImage& image, uint64_t fileSize, const cpu_FileReader& read,
+                                      const cpu_ElfSymbolTake& take) {
+  const uint16_t count = image.SectionCount;
+  const uint16_t entrySize = image.SectionEntrySize;
+  if (count == 0) return cpu_ElfSymbolsRead::Done;
+  std::vector<uint8_t> sections;
+  if (entrySize < kSectionHeaderSize ||
+      !readSpan(fileSize, read, image.SectionOffset, uint64_t{count} * entrySize, kMaxHeaderTable, sections))
+    return cpu_ElfSymbolsRead::Unreadable;
+  const auto sectionAt = [&](size_t index) { return sections.data() + index * entrySize; };
+  // A file has one symbol table: only the first is read, so that a hostile
+  // file cannot have one large table read once per section.
+  size_t table = 0;
+  while (table < count && bigEndian(sectionAt(table) + 4, 4) != kSymbolTable) ++table;
+  if (table == count) return cpu_ElfSymbolsRead::Done;
+  const uint8_t* section = sectionAt(table);
+  const uint32_t link = bigEndian(section + 24, 4);  // the section of the names
+  const uint64_t tableOffset = bigEndian(section + 16, 4);
+  const uint64_t tableSize = bigEndian(section + 20, 4);
+  const uint64_t stride = std::max<uint64_t>(bigEndian(section + 36, 4), kSymbolSize);
+  StringTable names;
+  if (link >= count || tableOffset > fileSize || tableSize > fileSize - tableOffset || tableSize > kMaxSymbolTable ||
+      !readSpan(fileSize, read, bigEndian(sectionAt(link) + 16, 4), bigEndian(sectionAt(link) + 20, 4),
+                kMaxStringTable, names.bytes))
+    return cpu_ElfSymbolsRead::Unreadable;
+  names.findEnd();
+  sections = {};
+
+  // A piece holds whole symbols; where the stride is longer than a piece,
+  // each symbol is read alone.
+  const bool alone = stride >= kSymbolPiece;
+  const uint64_t perPiece = alone ? 1 : kSymbolPiece / stride;
+  std::vector<uint8_t> piece(static_cast<size_t>(alone ? kSymbolSize : perPiece * stride));
+  std::array<char, cpu_ElfNameLength> name{};
+  for (uint64_t first = 0; first + kSymbolSize <= tableSize; first += perPiece * stride) {
+    const auto size = static_cast<size_t>(std::min<uint64_t>(piece.size(), tableSize - first));
+    if (read(tableOffset + first, size, piece.data()) != size) return cpu_ElfSymbolsRead::Unreadable;
+    for (uint64_t in = 0; in + kSymbolSize <= size; in += stride) {
+      const uint8_t* symbol = piece.data() + in;
+      const uint8_t type = symbol[12] & 0xF;
+      const auto index = static_cast<uint16_t>(bigEndian(symbol + 14, 2));
+      if (type != kObjectSymbol && type != kFunctionSymbol) continue;
+      if (index == kUndefinedSection || index >= kReservedSections) continue;
+      const std::string_view text = symbolName(names, bigEndian(symbol, 4), name);
+      if (!text.empty() && !take(bigEndian(symbol + 4, 4), text)) return cpu_ElfSymbolsRead::Stopped;
+    }
+  }
+  return cpu_ElfSymbolsRead::Done;
 }

@@ -30,7 +30,8 @@ struct cpu_LoadRecord {
 
 // Both answer false for a line that is not one well-formed record: a count
 // that does not match the digits, a wrong checksum, an unknown type, or
-// anything but hex digits. The line comes without its line end.
+// anything but hex digits. The line comes without its line end; an
+// S-record's "S" may be written in lower case, as its digits may.
 bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record);
 bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record);
 
@@ -42,10 +43,6 @@ struct cpu_ElfSegment {
   uint32_t FileSize = 0;
   uint32_t MemorySize = 0;
 };
-struct cpu_ElfSymbol {
-  uint32_t Address = 0;
-  std::string Name;  // printable ASCII only, at most cpu_ElfNameLength characters
-};
 constexpr size_t cpu_ElfNameLength = 78;  // with its ":" the label line fits 80 columns
 
 struct cpu_ElfImage {
@@ -56,18 +53,42 @@ struct cpu_ElfImage {
   // part taking the segments together past 4 GiB).
   std::vector<cpu_ElfSegment> Segments;
   bool Stopped = false;  // a damaged segment ended Segments
-  // Function and object symbols of defined sections, in table order.
-  std::vector<cpu_ElfSymbol> Symbols;
-  // A symbol or string table (or the section table) lies outside the file
-  // or is too large to be a 68000 program's: its symbols are left out.
-  bool SymbolsUnreadable = false;
+  // The section header table, where cpu_ReadElfSymbols finds the symbols.
+  uint32_t SectionOffset = 0;
+  uint16_t SectionEntrySize = 0;
+  uint16_t SectionCount = 0;
 };
 
 // Reads up to count bytes from offset of the file into out; answers how many.
 using cpu_FileReader = std::function<size_t(uint64_t offset, size_t count, uint8_t* out)>;
 
-// The file starts as a 32-bit big-endian ELF file for the 68000 family.
-bool cpu_IsElf68k(std::span<const uint8_t> head);
-constexpr size_t cpu_ElfIdentSize = 20;  // head bytes cpu_IsElf68k needs
-// Reads the headers and symbols of an ELF file of fileSize bytes.
+// What the identification of a file that begins with the ELF magic says.
+struct cpu_ElfIdent {
+  bool Complete = false;   // the head held the identification and the machine
+  uint8_t Class = 0;       // 1: 32-bit, 2: 64-bit
+  uint8_t ByteOrder = 0;   // 1: little-endian, 2: big-endian
+  uint16_t Machine = 0;    // in the file's byte order
+  // A 32-bit big-endian file for the 68000 family: the only kind loaded.
+  bool is68k() const;
+  // "x86-64, 64-bit little-endian": the machine, the class and the byte order.
+  std::string describe() const;
+};
+constexpr size_t cpu_ElfIdentSize = 20;  // head bytes the identification needs
+bool cpu_HasElfMagic(std::span<const uint8_t> head);
+cpu_ElfIdent cpu_IdentifyElf(std::span<const uint8_t> head);
+
+// Reads the headers of a 68000 ELF file of fileSize bytes.
 cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read);
+
+enum class cpu_ElfSymbolsRead {
+  Done,        // every symbol was handed on (or there is no symbol table)
+  Unreadable,  // a table lies outside the file or is larger than a 68000 program's
+  Stopped,     // take answered false
+};
+// Hands the function and object symbols of defined sections to
+// take(address, name), in table order, reading the symbol table piece by
+// piece. The names are printable ASCII (other bytes become "?"), at most
+// cpu_ElfNameLength characters; a symbol without a name is passed over.
+using cpu_ElfSymbolTake = std::function<bool(uint32_t address, std::string_view name)>;
+cpu_ElfSymbolsRead cpu_ReadElfSymbols(const cpu_ElfImage& image, uint64_t fileSize, const cpu_FileReader& read,
+                                      const cpu_ElfSymbolTake& take);

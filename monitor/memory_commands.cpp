@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "disassembler/disassembler.h"
 #include "memory/mmu.h"
@@ -209,10 +210,10 @@ void cpu_MonitorList() {
   // there was one. The listing shows 24-bit addresses, and so the name of the
   // instruction it decodes there.
   auto labelLine = [] {
-    const auto symbol = cpu_MonitorSymbols.find(cpu_MonitorAdr & 0xFFFFFF);
-    if (symbol == cpu_MonitorSymbols.end()) return false;
+    const std::string_view name = cpu_MonitorSymbols.find(cpu_MonitorAdr & 0xFFFFFF);
+    if (name.empty()) return false;
     t_Append(cpu_MonitorOutput, t_Control::NewLine);
-    cpu_MonitorAppend(cpu_MonitorOutput, symbol->second);
+    cpu_MonitorAppend(cpu_MonitorOutput, name);
     cpu_MonitorOutput.push_back(':');
     return true;
   };

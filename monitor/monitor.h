@@ -2,8 +2,9 @@
 // The monitor's command interpreter, calculator and memory commands.
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "memory/mmu.h"
 #include "util/types.h"
@@ -106,25 +107,66 @@ std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_
 std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t cpu);
 
 // What a load did; a failure has no name and a start and end of -1, except
-// that invalid data in a hex-text file keeps the start.
+// that invalid data in a hex-text file keeps the start, and a damaged record
+// or ELF file the typed start or else the lowest address it wrote.
 struct cpu_LoadResult {
   std::string Name;
   Int Start = -1;
   Int End = -1;  // the last address written; Start - 1 when none
   std::string Cpu;  // the cpu text of a hex-text file
   Int Entry = -1;   // where the monitor goes on: the entry point the file names, else Start
+  // An S-record, Intel HEX or ELF file that put no byte into memory (none
+  // in the file, or none where memory takes it): End is Start - 1, Start
+  // the typed start, else the image's lowest address, else its entry point.
+  // Hex-text and binary loads keep their own figures and never set it.
+  bool NothingWritten = false;
 };
 // Loads a hex-text file, an S-record, Intel HEX or ELF file, or else a
-// binary file, told apart by content in that order. Without a requested
-// start (-1) each lands where the file says, a binary file at 1000; a
-// requested start moves the whole image so that its lowest address lands
-// there. Bytes that would land outside the virtual space are not written but
-// still count. Replaces cpu_MonitorSymbols with the ELF file's symbols.
+// binary file, told apart by the content of its first 64 KiB: a record file
+// by the shape of its first line that is neither blank nor a comment, an
+// ELF file by its magic (one for another machine, class or byte order is
+// refused, not loaded as bytes). Without a requested start (-1) each lands
+// where the file says, a binary file at 1000; a requested start moves the
+// whole image so that its lowest address lands there. Bytes that would land outside the virtual space are not
+// written; in hex-text and binary files they still count. The ends an
+// S-record, Intel HEX or ELF load reports are the lowest and highest
+// address it wrote. Replaces cpu_MonitorSymbols with the ELF file's
+// symbols. A load that cannot get the memory it needs fails with a message.
 cpu_LoadResult cpu_LoadFile(const std::string& path, Int requested, uint8_t cpu);
 
-// The function and object names of the last ELF file loaded, by address;
-// the listing shows them as labels.
-extern std::map<Int, std::string> cpu_MonitorSymbols;
+// The function and object names of an ELF file by address, one an address
+// (the first the file gives): the names one after another in one buffer,
+// and an array of addresses and name places sorted by address.
+class cpu_MonitorSymbolTable {
+ public:
+  // Far more than any 68000 program has; a file with more loses the rest.
+  static constexpr size_t MaxSymbols = size_t{1} << 20;
+  static constexpr size_t MaxNameBytes = size_t{16} << 20;  // with a NUL after each name
+
+  // Takes a name for an address; false, taking nothing, where either bound
+  // would be passed (names counted as given, before seal drops the later
+  // names of an address).
+  bool add(uint32_t address, std::string_view name);
+  // Makes what was added findable: sorts, keeps the first name added for
+  // each address and gives the memory of the others back.
+  void seal();
+  // The name of an address; empty when it has none.
+  std::string_view find(Int address) const;
+  void clear();
+  size_t size() const { return entries_.size(); }
+  // What the table holds in memory.
+  size_t heldBytes() const { return entries_.capacity() * sizeof(Entry) + names_.capacity(); }
+
+ private:
+  struct Entry {
+    uint32_t address;
+    uint32_t name;  // where the name begins in names_
+  };
+  std::vector<Entry> entries_;
+  std::string names_;
+};
+// The names of the last ELF file loaded; the listing shows them as labels.
+extern cpu_MonitorSymbolTable cpu_MonitorSymbols;
 
 std::string cpu_MonitorHelp();
 std::string cpu_MonitorReport(const std::string& prefix);

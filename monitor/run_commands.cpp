@@ -122,10 +122,10 @@ void appendRegisters(Bytes& out) {
 // The listing line of the instruction at the PC, with its label.
 void appendLineAtPC(Bytes& out) {
   const uint32_t pc = core().PC & 0xFFFFFF;
-  const auto symbol = cpu_MonitorSymbols.find(pc);
-  if (symbol != cpu_MonitorSymbols.end()) {
+  const std::string_view name = cpu_MonitorSymbols.find(pc);
+  if (!name.empty()) {
     t_Append(out, t_Control::NewLine);
-    cpu_MonitorAppend(out, symbol->second);
+    cpu_MonitorAppend(out, name);
     out.push_back(':');
   }
   t_Append(out, t_Control::NewLine);

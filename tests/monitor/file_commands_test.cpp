@@ -400,8 +400,6 @@ TEST_F(FileCommands, DamagedFilesStopWithTheirDiagnostic) {
        "cpu_LoadBinary: Start = $2000 (File-Default = $2000), End = $2001", "\x41\x42\xFF"},
       {"lines without a colon are skipped", head + "\rjunk\r00: 41", "00002000.00002000: t",
        "cpu_LoadBinary: Start = $2000 (File-Default = $2000), End = $2000", "\x41\xFF"},
-      {"CR LF line ends", "Filename: t\r\nStart   : 2000\r\nE\r\nL\r\nCPU     : 68k\r\n\r\n00: 41",
-       "FFFFFFFF.FFFFFFFF: ", "cpu_LoadBinary: File has no binary data.", "\xFF"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -414,6 +412,43 @@ TEST_F(FileCommands, DamagedFilesStopWithTheirDiagnostic) {
     EXPECT_EQ(peek(0x2000, static_cast<Int>(c.memory.size())), c.memory);
     EXPECT_EQ(cpu_MonitorAdr, c.shown[0] == 'F' ? -1 : 0x2000);
   }
+}
+
+TEST_F(FileCommands, HexTextLoadsWhateverItsLinesEndWith) {
+  // As written (CR), as an editor on Linux (LF) or Windows (CR LF) leaves it.
+  const auto file = [](const std::string& end) {
+    return "Filename: t" + end + "Start   : 00002000" + end + "End     : 00002011" + end + "Length  : 00000012" +
+           end + "CPU     : 68k" + end + end + "00002000: 41 42 43 44 45 46 47 48 49 4A 4B 4C 4D 4E 4F 50" + end +
+           "00002010: 51 52 ";
+  };
+  const std::string data = "ABCDEFGHIJKLMNOPQR";
+  const std::string loaded = "cpu_LoadBinary: Start = $2000 (File-Default = $2000), End = $2011";
+  struct Case {
+    const char* what;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CR", file("\r")},
+      {"LF", file("\n")},
+      {"CR LF", file("\r\n")},
+      {"CR LF and a final line end", file("\r\n") + "\r\n"},
+      {"a byte-order mark before CR LF", "\xEF\xBB\xBF" + file("\r\n")},
+      {"CR, with an LF in the name", "Filename: a\nb" + file("\r").substr(11)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    poke(0x2000, std::string(data.size() + 1, '\xFF'));
+    writeRaw("t", c.text);
+    ScriptedSelector selector({path("t")});
+    EXPECT_EQ(run("r"), "\rRead 00002000.00002011: t");
+    EXPECT_EQ(lastDiag(), loaded);
+    EXPECT_EQ(peek(0x2000, static_cast<Int>(data.size()) + 1), data + "\xFF");
+  }
+  // Empty lines in the data part count as lines, as in a file written here.
+  writeRaw("t", "Filename: t\nStart   : 2000\nE\nL\nC\n\n\n00: 41\n\n00: 42\n");
+  const cpu_LoadResult result = cpu_LoadFile(path("t"), -1, cpu_MonitorCpu);
+  EXPECT_EQ(result.End, 0x2001);
+  EXPECT_EQ(peek(0x2000, 2), "AB");
 }
 
 TEST_F(FileCommands, HeaderValuesAreReadUpToTheirFirstOtherCharacter) {
@@ -479,9 +514,8 @@ TEST_F(FileCommands, TextThatIsNotUtf8IsReadAsMacRoman) {
       {"roman.obj",
        "getstringfromfile: Error #The file is not valid UTF-8 (byte 10)\n"
        "cpu_LoadBinary: Start = $2000 (File-Default = $2000), End = $2001\n"},
-      {"code.bin",
-       "getstringfromfile: Error #The file is not valid UTF-8 (byte 2)\n"
-       "cpu_LoadBinary: Start = $2000, End = $2003\n"},
+      // Only what may be a hex-text file is read as text.
+      {"code.bin", "cpu_LoadBinary: Start = $2000, End = $2003\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

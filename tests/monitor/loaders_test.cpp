@@ -193,7 +193,8 @@ TEST_F(Loaders, ALabelOnTheLastLineComesAgainAboveItsInstruction) {
     fill(a, 1, '\x4E');
     fill(a + 1, 1, '\x71');  // NOP
   }
-  cpu_MonitorSymbols = {{0x1026, "here"}};  // after 19 NOPs: the label is the 20th line
+  cpu_MonitorSymbols.add(0x1026, "here");  // after 19 NOPs: the label is the 20th line
+  cpu_MonitorSymbols.seal();
   const std::string first = run("1000l");
   EXPECT_EQ(std::count(first.begin(), first.end(), '\r'), 20);
   EXPECT_EQ(first.substr(first.rfind('\r')), "\rhere:");
@@ -264,7 +265,7 @@ TEST_F(Loaders, RecordLinesAreCheckedWhole) {
       {"S10420004E7517", true, false},      // count one too low
       {"S10520004E751", true, false},       // a digit short
       {"S10520004E75 17", true, false},     // a blank inside
-      {"s10520004E7517", true, false},
+      {"s10520004E7517", true, true, K::Data, 0x2000, "\x4E\x75"},
       {"S4030003F9", true, false},          // S4 is not defined
       {"S1020000FD", true, false},          // no room for address and checksum
       {"S1", true, false},
@@ -319,8 +320,8 @@ TEST_F(Loaders, RecordFilesAreToldByTheirFirstLine) {
       {"addresses run on past 64K, not round their segment", ":02000002F0000C\n:02FFFF004E753D\n",
        "000FFFFF.00100000: t", "cpu_LoadBinary: Intel HEX, Start = $FFFFF, End = $100000, Entry = $FFFFF", 0xFFFFF,
        "\x4E\x75\xFF"},
-      {"no data: the entry alone", "S9032000DC\n", "00000000.FFFFFFFF: t",
-       "cpu_LoadBinary: S-record, Start = $0, End = $FFFFFFFFFFFFFFFF, Entry = $2000", 0x2000, "\xFF"},
+      {"no data: the entry alone", "S9032000DC\n", "00002000.00001FFF: t",
+       "cpu_LoadBinary: S-record, nothing written, Entry = $2000", 0x2000, "\xFF"},
       {"the other kind later stops", ":022000004E751B\nS9032000DC\n", "00002000.FFFFFFFF: ", invalid, 0x2000,
        "\x4E\x75\xFF"},
       {"a line longer than any record stops", "S10520004E7517\nS1" + std::string(600, '0') + "\n",
@@ -339,6 +340,159 @@ TEST_F(Loaders, RecordFilesAreToldByTheirFirstLine) {
   }
 }
 
+// An S2 record: three address bytes, the data, and the checksum that makes
+// all bytes from the count on add up to FF.
+std::string s2Record(uint32_t address, const std::string& data) {
+  const std::string bytes = std::string(1, static_cast<char>(data.size() + 4)) +
+                            static_cast<char>(address >> 16) + static_cast<char>(address >> 8) +
+                            static_cast<char>(address) + data;
+  unsigned sum = 0;
+  std::string line = "S2";
+  for (const char b : bytes) {
+    sum += static_cast<uint8_t>(b);
+    line += u_HexByte(static_cast<uint8_t>(b));
+  }
+  return line + u_HexByte(static_cast<uint8_t>(~sum)) + "\n";
+}
+
+TEST_F(Loaders, RecordFilesAreToldByTheShapeOfTheirFirstLineNotItsChecksum) {
+  const std::string invalid = "cpu_LoadBinary: File has invalid binary data.";
+  const std::string sLoaded = "cpu_LoadBinary: S-record, Start = $2000, End = $2001, Entry = $2000";
+  const std::string hexLoaded = "cpu_LoadBinary: Intel HEX, Start = $2000, End = $2001, Entry = $2000";
+  const std::string sRecords = "S10520004E7517\nS9032000DC\n";
+  const std::string intelHex = ":022000004E751B\n:00000001FF\n";
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string shown;  // after "Read "
+    std::string diag;
+    std::string memory;  // at 2000, FF where nothing was written
+  };
+  const Case cases[] = {
+      {"the first S-record's checksum damaged", "S10520004E7518\nS9032000DC\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"the first Intel HEX record's checksum damaged", ":022000004E751C\n:00000001FF\n", "FFFFFFFF.FFFFFFFF: ",
+       invalid, "\xFF\xFF"},
+      {"the first S-record cut short", "S10520004E751\nS9032000DC\n", "FFFFFFFF.FFFFFFFF: ", invalid, "\xFF\xFF"},
+      {"the first Intel HEX record of no known type", ":00000006FA\n:00000001FF\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"a byte-order mark before S-records", mark + sRecords, "00002000.00002001: t", sLoaded, "\x4E\x75"},
+      {"a byte-order mark before Intel HEX", mark + intelHex, "00002000.00002001: t", hexLoaded, "\x4E\x75"},
+      {"a byte-order mark before a damaged record", mark + "S10520004E7518\n", "FFFFFFFF.FFFFFFFF: ", invalid,
+       "\xFF\xFF"},
+      {"comments and blank lines before the first record",
+       "; written by hand\r\n# rev 2\r\n* for the 68000\r\n \t\f\r\n\r\n" + sRecords, "00002000.00002001: t",
+       sLoaded, "\x4E\x75"},
+      {"a comment longer than any record", "# " + std::string(600, '-') + "\n" + sRecords, "00002000.00002001: t",
+       sLoaded, "\x4E\x75"},
+      {"indented records", "  :022000004E751B\n\t:00000001FF\n", "00002000.00002001: t", hexLoaded, "\x4E\x75"},
+      {"lower case", "s10520004e7517\ns9032000dc\n", "00002000.00002001: t", sLoaded, "\x4E\x75"},
+      {"lower case, the first record damaged", "s10520004e7518\n", "FFFFFFFF.FFFFFFFF: ", invalid, "\xFF\xFF"},
+      {"a comment after the first record stops", "S10520004E7517\n; more\nS9032000DC\n", "00002000.FFFFFFFF: ",
+       invalid, "\x4E\x75"},
+      {"comments alone: a binary", "; nothing\n", "00001000.00001009: t", "cpu_LoadBinary: Start = $1000, End = $1009",
+       "\xFF\xFF"},
+      {"a colon without digits: a binary", ":\n:-)\n", "00001000.00001005: t",
+       "cpu_LoadBinary: Start = $1000, End = $1005", "\xFF\xFF"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fill(0x2000, 2, '\xFF');
+    EXPECT_EQ(load("r", file("t", c.text)), "\rRead " + c.shown);
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_EQ(peek(0x2000, 2), c.memory);
+  }
+}
+
+TEST_F(Loaders, ElfFilesForOtherMachinesAreRefusedByWhatTheyAre) {
+  struct Case {
+    const char* what;
+    uint8_t elfClass, order;  // 1: 32-bit, 2: 64-bit; 1: little-endian, 2: big-endian
+    uint16_t machine;
+    std::string diag;
+  };
+  const std::string invalid = "cpu_LoadBinary: File has invalid binary data.";
+  const Case cases[] = {
+      {"x86-64", 2, 1, 62, "cpu_LoadBinary: ELF file for x86-64, 64-bit little-endian: not a 68000 program."},
+      {"i386", 1, 1, 3, "cpu_LoadBinary: ELF file for Intel 80386, 32-bit little-endian: not a 68000 program."},
+      {"ARM, big-endian", 1, 2, 40, "cpu_LoadBinary: ELF file for ARM, 32-bit big-endian: not a 68000 program."},
+      {"PowerPC64", 2, 2, 21, "cpu_LoadBinary: ELF file for PowerPC64, 64-bit big-endian: not a 68000 program."},
+      {"68000, little-endian", 1, 1, 4,
+       "cpu_LoadBinary: ELF file for 68000, 32-bit little-endian: not a 68000 program."},
+      {"68000, 64-bit", 2, 2, 4, "cpu_LoadBinary: ELF file for 68000, 64-bit big-endian: not a 68000 program."},
+      {"nothing known", 7, 9, 0x4321,
+       "cpu_LoadBinary: ELF file for machine 17185, class 7, byte order 9: not a 68000 program."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string elf = elf_;
+    elf[4] = static_cast<char>(c.elfClass);
+    elf[5] = static_cast<char>(c.order);
+    elf[c.order == 1 ? 18 : 19] = static_cast<char>(c.machine);
+    elf[c.order == 1 ? 19 : 18] = static_cast<char>(c.machine >> 8);
+    fill(kLinked, size_, '\xFF');
+    fill(0x1000, size_, '\xFF');
+    EXPECT_EQ(load("r", file("other.elf", elf)), "\rRead FFFFFFFF.FFFFFFFF: ");
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_EQ(cpu_MonitorAdr, -1);
+    EXPECT_EQ(peek(kLinked, size_), std::string(binary_.size(), '\xFF'));
+    EXPECT_EQ(peek(0x1000, size_), std::string(binary_.size(), '\xFF'));
+  }
+  // The magic and too little after it to say what for: a damaged ELF file, not bytes.
+  fill(0x1000, 16, '\xFF');
+  EXPECT_EQ(load("r", file("short.elf", elf_.substr(0, 16))), "\rRead FFFFFFFF.FFFFFFFF: ");
+  EXPECT_EQ(lastDiag(), invalid);
+  EXPECT_EQ(peek(0x1000, 16), std::string(16, '\xFF'));
+}
+
+TEST_F(Loaders, ImageLoadsShowTheEndsTheyWroteOrThatTheyWroteNothing) {
+  // The code's segment moved to another address (the entry point stays).
+  const auto linkedAt = [this](uint32_t address) {
+    std::string elf = elf_;
+    setBe32(elf, ElfLayout{elf}.programHeader(0) + 8, address);
+    return elf;
+  };
+  std::string noSegments = elf_;
+  for (size_t i = 0; i < 2; ++i) setBe32(noSegments, ElfLayout{noSegments}.programHeader(i), 4);  // notes, not loads
+  const Int code = size_ + kBssBytes;  // the bytes of the code's segment
+  struct Case {
+    const char* what;
+    std::string file;
+    Int requested;
+    bool nothing;  // else start and end
+    Int start, end;
+    std::string diag;
+  };
+  const Case cases[] = {
+      {"an ELF file without loadable segments", file("none.elf", noSegments), -1, true, kLinked + kEntryOffset, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $1001E"},
+      {"an ELF file linked where there is no memory", file("far.elf", linkedAt(0x80000000)), -1, true, 0x80000000, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $1001E"},
+      {"an ELF file moved where there is no memory", fixture("prog.elf"), 0x80000000, true, 0x80000000, 0,
+       "cpu_LoadBinary: ELF, nothing written, Entry = $8000001E"},
+      {"S-records with an entry and no data", file("entry.s28", "S80401234592\n"), -1, true, 0x12345, 0,
+       "cpu_LoadBinary: S-record, nothing written, Entry = $12345"},
+      {"S-records running into the device pages", file("dev.s28", s2Record(0xFEFFFE, "\1\2\3\4")), -1, false,
+       0xFEFFFE, 0xFEFFFF, "cpu_LoadBinary: S-record, Start = $FEFFFE, End = $FEFFFF, Entry = $FEFFFE"},
+      {"an ELF file running into the device pages", file("dev.elf", linkedAt(0xFF0000 - 0x20)), -1, false,
+       0xFF0000 - 0x20, 0xFEFFFF, "cpu_LoadBinary: ELF, Start = $FEFFE0, End = $FEFFFF, Entry = $1001E"},
+      {"an ELF file from below the device pages into them",
+       file("up.elf", linkedAt(static_cast<uint32_t>(0xFF0000 - code + 1))), -1, false, 0xFF0000 - code + 1, 0xFEFFFF,
+       "cpu_LoadBinary: ELF, Start = $" + u_HexMin(0xFF0000 - code + 1) + ", End = $FEFFFF, Entry = $1001E"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    diag_.clear();
+    const cpu_LoadResult result = cpu_LoadFile(c.file, c.requested, cpu_MonitorCpu);
+    EXPECT_EQ(lastDiag(), c.diag);
+    EXPECT_FALSE(result.Name.empty());
+    EXPECT_EQ(result.NothingWritten, c.nothing);
+    EXPECT_EQ(result.Start, c.start);
+    EXPECT_EQ(result.End, c.nothing ? c.start - 1 : c.end);
+  }
+}
+
 TEST_F(Loaders, NothingBeyondTheVirtualSpaceIsWrittenOrWrapped) {
   ScopedPageTable map;
   map.set(0xFFFFFF, (0xFE00u << 8) | 0xF0 | mmu_KindCpu);  // the top page of the space as memory
@@ -353,13 +507,13 @@ TEST_F(Loaders, NothingBeyondTheVirtualSpaceIsWrittenOrWrapped) {
   };
   const Case cases[] = {
       {"S3 record across the top", "r", file("s.s37", "S315FFFFFFF8000102030405060708090A0B0C0D0E0F7D\n"), 8,
-       sixteen.substr(0, 8), "FFFFFFF8.00000007: s.s37"},
+       sixteen.substr(0, 8), "FFFFFFF8.FFFFFFFF: s.s37"},
       {"Intel HEX record across the top", "r", file("i.hex", ":02000004FFFFFC\n:10FFF800000102030405060708090A0B0C0D0E0F81\n"),
-       8, sixteen.substr(0, 8), "FFFFFFF8.00000007: i.hex"},
+       8, sixteen.substr(0, 8), "FFFFFFF8.FFFFFFFF: i.hex"},
       {"ELF moved across the top", "fffffff0r", fixture("prog.elf"), 16, binary_.substr(0, 16),
-       "FFFFFFF0." + u_HexLong(0xFFFFFFF0 + size_ + kBssBytes - 1) + ": prog.elf"},
+       "FFFFFFF0.FFFFFFFF: prog.elf"},
       {"S-records moved across the top", "fffffff0r", fixture("prog.s28"), 16, binary_.substr(0, 16),
-       "FFFFFFF0." + u_HexLong(0xFFFFFFF0 + size_ - 1) + ": prog.s28"},
+       "FFFFFFF0.FFFFFFFF: prog.s28"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
