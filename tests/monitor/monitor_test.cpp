@@ -319,7 +319,7 @@ TEST_F(MonitorTest, IllegalCharactersAreReportedAndTheWalkGoesOn) {
       {"!", "\r*** Error: Illegal character '!' (21) in line.\x07"},
       {"#", "\r*** Error: Illegal character '#' (23) in line.\x07"},
       {"\t", "\r*** Error: Illegal character '^I' (9) in line.\x07"},
-      {"1000g", "\r*** Error: Illegal character 'g' (67) in line.\x07"},
+      {"1000;", "\r*** Error: Illegal character ';' (3B) in line.\x07"},
       {"\xFF", "\r*** Error: Illegal character '\xC3\xBF' (FF) in line.\x07"},
       {"!1000", "\r*** Error: Illegal character '!' (21) in line.\x07\r" + dumpLine("0000001000", "FF ", "\xFF")},
   };
