@@ -38,6 +38,8 @@ mkdir -p "$work/corpus" "$work/artifacts"
 options=(-timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -close_fd_mask=1)
 # A monitor line can hold many range commands; longer inputs only repeat them.
 [[ "$target" == monitor ]] && options+=(-max_len=512)
+# A processor state is 76 bytes; a kilobyte leaves room for code.
+[[ "$target" == cpu ]] && options+=(-max_len=1024)
 [[ -f "$root/fuzz/dict/$target.dict" ]] && options+=("-dict=$root/fuzz/dict/$target.dict")
 sources=("$root/fuzz/corpus/$target")
 [[ -d "$root/fuzz/regressions/$target" ]] && sources+=("$root/fuzz/regressions/$target")
