@@ -26,11 +26,15 @@ namespace {
 // "w" saves only from the first 16 MB.
 constexpr Int kBinarySaveLimit = 0x1000000;
 
-// 13, label, start and end as eight digits each, ": " and the name on a
-// Latin-1 screen (characters beyond it as 127). Control characters of the
-// name (C0 and C1) show as "?", as in the names of an ELF file's
-// symbols: they would act on the screen, and in batch mode on the user's
-// terminal (retitle it, clear it).
+// A file's name on a Latin-1 screen (characters beyond it as 127). Its
+// control characters (C0 and C1) show as "?", as in the names of an ELF
+// file's symbols: they would act on the screen, and in batch mode on the
+// user's terminal (retitle it, clear it).
+void appendName(Bytes& out, const std::string& name) {
+  for (const uint8_t b : u_StringToLatin1(name)) out.push_back(b < 0x20 || (b >= 0x80 && b < 0xA0) ? '?' : b);
+}
+
+// 13, label, start and end as eight digits each, ": " and the name.
 void appendRangeLine(std::string_view label, Int start, Int end, const std::string& name) {
   Bytes& out = cpu_MonitorOutput;
   t_Append(out, t_Control::NewLine);
@@ -39,7 +43,7 @@ void appendRangeLine(std::string_view label, Int start, Int end, const std::stri
   out.push_back('.');
   u_AppendHex(out, static_cast<uint64_t>(end), 8);
   cpu_MonitorAppend(out, ": ");
-  for (const uint8_t b : u_StringToLatin1(name)) out.push_back(b < 0x20 || (b >= 0x80 && b < 0xA0) ? '?' : b);
+  appendName(out, name);
 }
 
 // Runs a file selector over the monitor's window and puts the window's
@@ -96,10 +100,7 @@ void saveRange(const SaveForm& form, Write write) {
   const Int end = cpu_MonitorParam1;
   cpu_MonitorAdr = start;
   if (end < start) {
-    static constexpr std::string_view kText = "*** End address must be greater than start address";
-    t_Append(cpu_MonitorOutput, t_Control::NewLine);
-    cpu_MonitorAppend(cpu_MonitorOutput, kText);
-    t_Append(cpu_MonitorOutput, t_Control::Bell);
+    cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** End address must be greater than start address");
     f_SelectorSkipped();
   } else if (form.boundsRange && cpu_MonitorRangeRefused(start, end)) {
     f_SelectorSkipped();
@@ -191,7 +192,14 @@ void cpu_LoadBinary(uint8_t cpu) {
       cpu_Set(cpu_MonitorCore(), cpu_Register::PC, static_cast<uint32_t>(result.Entry) & 0xFFFFFF);
       cpu_MonitorFirmwareEcho = true;
     }
-    appendRangeLine("Read ", result.Start, result.End, result.Name);
+    if (result.NothingWritten) {
+      // An image whose bytes all fell where memory takes none.
+      t_Append(cpu_MonitorOutput, t_Control::NewLine);
+      cpu_MonitorAppend(cpu_MonitorOutput, "Read nothing: ");
+      appendName(cpu_MonitorOutput, result.Name);
+    } else {
+      appendRangeLine("Read ", result.Start, result.End, result.Name);
+    }
   }
   cpu_MonitorCommonReset();
 }

@@ -12,6 +12,7 @@
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
 #include "monitor/program.h"
+#include "monitor/run.h"
 #include "selector/selector.h"
 #include "terminal/output.h"
 #include "terminal/readback.h"
@@ -643,6 +644,36 @@ TEST_F(FileCommands, TheLibraryHoldsTheSampleInBothFormats) {
   EXPECT_EQ(run("r"), "\rRead 00001000." + u_HexLong(0x1000 + size - 1) + ": FillSum.obj");
   EXPECT_EQ(run("3000r"), "\rRead 00003000." + u_HexLong(0x3000 + size - 1) + ": FillSum.bin");
   EXPECT_EQ(peek(0x1000, size), peek(0x3000, size));
+}
+
+}  // namespace
+
+namespace {
+
+// What a load tells the screen and the processor: the range it wrote, or
+// that it wrote nothing; a file's entry point, else where it begins, becomes
+// the PC.
+TEST_F(FileCommands, ALoadShowsWhatItWroteAndSetsThePcToItsEntry) {
+  writeRaw("entry.s19", "S9031234B6\n");                       // an entry and no data
+  writeRaw("data.s19", "S1051000AABB85\nS9032000DC\n");         // two bytes at 1000, entry 2000
+  writeRaw("plain.bin", std::string("\x4E\x71\x4E\x75", 4));   // no entry: where it lands
+  struct Case {
+    const char* line;
+    const char* file;
+    std::string shown;
+    uint32_t pc;
+  };
+  const Case cases[] = {
+      {"r", "entry.s19", "\rRead nothing: entry.s19", 0x1234},
+      {"r", "data.s19", "\rRead 00001000.00001001: data.s19", 0x2000},
+      {"3000r", "plain.bin", "\rRead 00003000.00003003: plain.bin", 0x3000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ScriptedSelector selector({path(c.file)});
+    EXPECT_EQ(run(c.line), c.shown);
+    EXPECT_EQ(cpu_Get(cpu_MonitorCore(), cpu_Register::PC), c.pc);
+  }
 }
 
 }  // namespace

@@ -320,7 +320,7 @@ TEST_F(Loaders, RecordFilesAreToldByTheirFirstLine) {
       {"addresses run on past 64K, not round their segment", ":02000002F0000C\n:02FFFF004E753D\n",
        "000FFFFF.00100000: t", "cpu_LoadBinary: Intel HEX, Start = $FFFFF, End = $100000, Entry = $FFFFF", 0xFFFFF,
        "\x4E\x75\xFF"},
-      {"no data: the entry alone", "S9032000DC\n", "00002000.00001FFF: t",
+      {"no data: the entry alone", "S9032000DC\n", "nothing: t",
        "cpu_LoadBinary: S-record, nothing written, Entry = $2000", 0x2000, "\xFF"},
       {"the other kind later stops", ":022000004E751B\nS9032000DC\n", "00002000.FFFFFFFF: ", invalid, 0x2000,
        "\x4E\x75\xFF"},
