@@ -29,6 +29,14 @@ bool decodePairs(std::string_view line, size_t skip, RecordBytes& out) {
   return true;
 }
 
+// The low byte of the sum of a record's bytes, its checksum among them: an
+// S-record's come to FF, an Intel HEX record's to 0.
+uint8_t byteSum(const RecordBytes& r) {
+  unsigned sum = 0;
+  for (size_t i = 0; i < r.size; ++i) sum += r.bytes[i];
+  return static_cast<uint8_t>(sum);
+}
+
 uint32_t bigEndian(const uint8_t* at, size_t count) {
   uint32_t value = 0;
   for (size_t i = 0; i < count; ++i) value = value << 8 | at[i];
@@ -61,12 +69,38 @@ constexpr SRecordType kSRecordTypes[10] = {
 // Intel HEX record types 00-05: the data count each needs (-1: any).
 constexpr int kIntelHexCount[6] = {-1, 0, 2, 4, 2, 4};
 
-// ELF layout: offsets into the file header, a program header, a section
-// header and a symbol.
+// ELF layout (32-bit): the sizes of the file header, a program header, a
+// section header and a symbol, then the offsets of the fields read in each.
 constexpr size_t kElfHeaderSize = 52;
 constexpr size_t kProgramHeaderSize = 32;
 constexpr size_t kSectionHeaderSize = 40;
 constexpr size_t kSymbolSize = 16;
+// The file header.
+constexpr size_t kHeaderMachine = 18;               // e_machine, 2 bytes
+constexpr size_t kHeaderEntry = 24;                 // e_entry
+constexpr size_t kHeaderProgramTable = 28;          // e_phoff
+constexpr size_t kHeaderSectionTable = 32;          // e_shoff
+constexpr size_t kHeaderProgramEntrySize = 42;      // e_phentsize, 2 bytes
+constexpr size_t kHeaderProgramCount = 44;          // e_phnum, 2 bytes
+constexpr size_t kHeaderSectionEntrySize = 46;      // e_shentsize, 2 bytes
+constexpr size_t kHeaderSectionCount = 48;          // e_shnum, 2 bytes
+// A program header.
+constexpr size_t kSegmentType = 0;         // p_type
+constexpr size_t kSegmentOffset = 4;       // p_offset
+constexpr size_t kSegmentAddress = 8;      // p_vaddr
+constexpr size_t kSegmentFileSize = 16;    // p_filesz
+constexpr size_t kSegmentMemorySize = 20;  // p_memsz
+// A section header.
+constexpr size_t kSectionType = 4;        // sh_type
+constexpr size_t kSectionOffset = 16;     // sh_offset
+constexpr size_t kSectionSize = 20;       // sh_size
+constexpr size_t kSectionLink = 24;       // sh_link
+constexpr size_t kSectionEntrySize = 36;  // sh_entsize
+// A symbol.
+constexpr size_t kSymbolName = 0;     // st_name
+constexpr size_t kSymbolValue = 4;    // st_value
+constexpr size_t kSymbolInfo = 12;    // st_info: the type in its low four bits
+constexpr size_t kSymbolSection = 14;  // st_shndx, 2 bytes
 constexpr uint32_t kLoadSegment = 1;   // PT_LOAD
 constexpr uint32_t kSymbolTable = 2;   // SHT_SYMTAB
 constexpr uint8_t kObjectSymbol = 1;   // STT_OBJECT
@@ -139,9 +173,7 @@ bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record) {
   // all bytes from the count on FF.
   const size_t count = r.bytes[0];
   if (count != r.size - 1 || count < type.addressBytes + 1) return false;
-  unsigned sum = 0;
-  for (size_t i = 0; i < r.size; ++i) sum += r.bytes[i];
-  if ((sum & 0xFF) != 0xFF) return false;
+  if (byteSum(r) != 0xFF) return false;
   record = {};
   record.RecordKind = type.kind;
   record.Last = type.kind == Kind::Entry;
@@ -159,9 +191,7 @@ bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record) {
   const uint8_t type = r.bytes[3];
   if (count != r.size - 5 || type > 5) return false;
   if (kIntelHexCount[type] >= 0 && count != static_cast<size_t>(kIntelHexCount[type])) return false;
-  unsigned sum = 0;
-  for (size_t i = 0; i < r.size; ++i) sum += r.bytes[i];
-  if ((sum & 0xFF) != 0) return false;
+  if (byteSum(r) != 0) return false;
   const uint8_t* data = r.bytes.data() + 4;
   record = {};
   switch (type) {
@@ -206,7 +236,7 @@ cpu_ElfIdent cpu_IdentifyElf(std::span<const uint8_t> head) {
   ident.Class = head[4];
   ident.ByteOrder = head[5];
   ident.Machine = ident.ByteOrder == kLittleEndian ? static_cast<uint16_t>(head[18] | head[19] << 8)
-                                                   : static_cast<uint16_t>(bigEndian(head.data() + 18, 2));
+                                                   : static_cast<uint16_t>(bigEndian(head.data() + kHeaderMachine, 2));
   return ident;
 }
 
@@ -239,10 +269,10 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
   cpu_ElfImage image;
   uint8_t header[kElfHeaderSize];
   if (fileSize < kElfHeaderSize || read(0, kElfHeaderSize, header) != kElfHeaderSize) return image;
-  image.Entry = bigEndian(header + 24, 4);
-  const uint32_t tableOffset = bigEndian(header + 28, 4);
-  const uint16_t entrySize = static_cast<uint16_t>(bigEndian(header + 42, 2));
-  const uint16_t count = static_cast<uint16_t>(bigEndian(header + 44, 2));
+  image.Entry = bigEndian(header + kHeaderEntry, 4);
+  const uint32_t tableOffset = bigEndian(header + kHeaderProgramTable, 4);
+  const uint16_t entrySize = static_cast<uint16_t>(bigEndian(header + kHeaderProgramEntrySize, 2));
+  const uint16_t count = static_cast<uint16_t>(bigEndian(header + kHeaderProgramCount, 2));
   std::vector<uint8_t> programHeaders;
   if (count > 0 && (entrySize < kProgramHeaderSize || !readSpan(fileSize, read, tableOffset,
                                                                  uint64_t{count} * entrySize, kMaxHeaderTable,
@@ -255,12 +285,13 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
   uint64_t claimed = 0;
   for (size_t p = 0; p < count; ++p) {
     const uint8_t* entry = programHeaders.data() + p * entrySize;
-    if (bigEndian(entry, 4) != kLoadSegment) continue;
+    if (bigEndian(entry + kSegmentType, 4) != kLoadSegment) continue;
     // The virtual address, not the physical one: symbols and the entry point
     // are virtual addresses, and the monitor runs nothing that would copy a
     // segment from where it is stored to where it runs.
-    const cpu_ElfSegment segment{bigEndian(entry + 8, 4), bigEndian(entry + 4, 4), bigEndian(entry + 16, 4),
-                                 bigEndian(entry + 20, 4)};
+    const cpu_ElfSegment segment{bigEndian(entry + kSegmentAddress, 4), bigEndian(entry + kSegmentOffset, 4),
+                                 bigEndian(entry + kSegmentFileSize, 4),
+                                 bigEndian(entry + kSegmentMemorySize, 4)};
     if (segment.MemorySize == 0 && segment.FileSize == 0) continue;
     claimed += segment.MemorySize;
     if (segment.FileSize > segment.MemorySize || segment.Offset > fileSize ||
@@ -270,9 +301,9 @@ cpu_ElfImage cpu_ParseElf(uint64_t fileSize, const cpu_FileReader& read) {
     }
     image.Segments.push_back(segment);
   }
-  image.SectionOffset = bigEndian(header + 32, 4);
-  image.SectionEntrySize = static_cast<uint16_t>(bigEndian(header + 46, 2));
-  image.SectionCount = static_cast<uint16_t>(bigEndian(header + 48, 2));
+  image.SectionOffset = bigEndian(header + kHeaderSectionTable, 4);
+  image.SectionEntrySize = static_cast<uint16_t>(bigEndian(header + kHeaderSectionEntrySize, 2));
+  image.SectionCount = static_cast<uint16_t>(bigEndian(header + kHeaderSectionCount, 2));
   return image;
 }
 
@@ -289,16 +320,17 @@ cpu_ElfSymbolsRead cpu_ReadElfSymbols(const cpu_ElfImage& image, uint64_t fileSi
   // A file has one symbol table: only the first is read, so that a hostile
   // file cannot have one large table read once per section.
   size_t table = 0;
-  while (table < count && bigEndian(sectionAt(table) + 4, 4) != kSymbolTable) ++table;
+  while (table < count && bigEndian(sectionAt(table) + kSectionType, 4) != kSymbolTable) ++table;
   if (table == count) return cpu_ElfSymbolsRead::Done;
   const uint8_t* section = sectionAt(table);
-  const uint32_t link = bigEndian(section + 24, 4);  // the section of the names
-  const uint64_t tableOffset = bigEndian(section + 16, 4);
-  const uint64_t tableSize = bigEndian(section + 20, 4);
-  const uint64_t stride = std::max<uint64_t>(bigEndian(section + 36, 4), kSymbolSize);
+  const uint32_t link = bigEndian(section + kSectionLink, 4);  // the section of the names
+  const uint64_t tableOffset = bigEndian(section + kSectionOffset, 4);
+  const uint64_t tableSize = bigEndian(section + kSectionSize, 4);
+  const uint64_t stride = std::max<uint64_t>(bigEndian(section + kSectionEntrySize, 4), kSymbolSize);
   StringTable names;
   if (link >= count || tableOffset > fileSize || tableSize > fileSize - tableOffset || tableSize > kMaxSymbolTable ||
-      !readSpan(fileSize, read, bigEndian(sectionAt(link) + 16, 4), bigEndian(sectionAt(link) + 20, 4),
+      !readSpan(fileSize, read, bigEndian(sectionAt(link) + kSectionOffset, 4),
+                bigEndian(sectionAt(link) + kSectionSize, 4),
                 kMaxStringTable, names.bytes))
     return cpu_ElfSymbolsRead::Unreadable;
   names.findEnd();
@@ -315,12 +347,12 @@ cpu_ElfSymbolsRead cpu_ReadElfSymbols(const cpu_ElfImage& image, uint64_t fileSi
     if (read(tableOffset + first, size, piece.data()) != size) return cpu_ElfSymbolsRead::Unreadable;
     for (uint64_t in = 0; in + kSymbolSize <= size; in += stride) {
       const uint8_t* symbol = piece.data() + in;
-      const uint8_t type = symbol[12] & 0xF;
-      const auto index = static_cast<uint16_t>(bigEndian(symbol + 14, 2));
+      const uint8_t type = symbol[kSymbolInfo] & 0xF;
+      const auto index = static_cast<uint16_t>(bigEndian(symbol + kSymbolSection, 2));
       if (type != kObjectSymbol && type != kFunctionSymbol) continue;
       if (index == kUndefinedSection || index >= kReservedSections) continue;
-      const std::string_view text = symbolName(names, bigEndian(symbol, 4), name);
-      if (!text.empty() && !take(bigEndian(symbol + 4, 4), text)) return cpu_ElfSymbolsRead::Stopped;
+      const std::string_view text = symbolName(names, bigEndian(symbol + kSymbolName, 4), name);
+      if (!text.empty() && !take(bigEndian(symbol + kSymbolValue, 4), text)) return cpu_ElfSymbolsRead::Stopped;
     }
   }
   return cpu_ElfSymbolsRead::Done;
