@@ -341,6 +341,12 @@ void cpu_MonitorRegisterValue() {
   if (!r || (r->only68010 && core().Model != cpu_Model::M68010)) {
     cpu_MonitorAppendAlert(cpu_MonitorOutput, r ? "*** " + std::string(r->name) + " is a register of the 68010"
                                                 : std::string("*** Unknown register"));
+    // The name is passed over whole: its letters are no commands ("'vbr"
+    // would load a file).
+    if (r) cpu_MonitorNext += static_cast<Int>(std::string_view(r->name).size());
+    while (cpu_MonitorNext < cpu_MonitorLineLength &&
+           std::isalnum(cpu_MonitorLine[static_cast<size_t>(cpu_MonitorNext)]) != 0)
+      ++cpu_MonitorNext;
     cpu_MonitorCommonReset();
     return;
   }
