@@ -109,6 +109,19 @@ TEST(Desktop, MonitorTakesCommandsInItsWindow) {
   ASSERT_TRUE(processEventsUntil(prompted, 30000));
   EXPECT_NE(t_GetScreen(0, "\r").find("\rCancel.\r"), std::string::npos);
 
+  // A program in a tight loop runs until Ctrl-C, which stops it at once;
+  // the window answers meanwhile.
+  type(view, "2000:60 fe\r");
+  ASSERT_TRUE(processEventsUntil(prompted, 30000));
+  type(view, "2000g\r");
+  ASSERT_TRUE(processEventsUntil([] { return !t_KeyAvailable.load() && t_EventWaiters() == 0; }, 30000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(differingPixels(view), 0);
+  QKeyEvent stop(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
+  QCoreApplication::sendEvent(view, &stop);
+  ASSERT_TRUE(processEventsUntil(prompted, 30000)) << "the run did not stop";
+  EXPECT_NE(t_GetScreen(0, "\r").find("\rStopped\r"), std::string::npos) << t_GetScreen(0, "\r");
+
   type(view, "q\r");
   EXPECT_TRUE(processEventsUntil(
       [&] {
