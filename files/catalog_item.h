@@ -1,8 +1,8 @@
 #pragma once
 // One catalog entry: a file, directory or volume as the catalog shows it.
-#include <chrono>
 #include <string>
 
+#include "util/clock.h"
 #include "util/types.h"
 
 struct f_CatItem {
@@ -22,13 +22,7 @@ struct f_CatItem {
   bool Invisible = false;
   bool Alias = false;
 
-  // Both dates are now, from one clock reading so that they are equal.
-  f_CatItem() : Created(nowSince2001()), Modified(Created) {}
-
- private:
-  static Int nowSince2001() {
-    using namespace std::chrono;
-    constexpr sys_days epoch2001{year{2001} / January / 1};
-    return duration_cast<milliseconds>(system_clock::now() - epoch2001).count();
-  }
+  // Both dates are now, from one reading of the program's clock so that
+  // they are equal.
+  f_CatItem() : Created(u_AbsoluteMillis()), Modified(Created) {}
 };

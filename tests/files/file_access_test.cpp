@@ -30,6 +30,7 @@
 
 #include "files/file_access.h"
 #include "tests/support/capture.h"
+#include "tests/support/manual_clock.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -866,10 +867,11 @@ TEST(FileTable, SixteenClosedSlotsAfterInit) {
   cpu_Files[15].Info.ReadOnly = true;
   cpu_Files[15].Info.Size = 9;
 
-  // Seconds from 1970-01-01 to 2001-01-01.
-  const Int before = (static_cast<Int>(std::time(nullptr)) - 978307200) * 1000;
+  // The dates are the program's clock, held still here: the system's second
+  // (time()) and its milliseconds come from clocks that may disagree at a
+  // second's turn, which made this test fail now and then.
+  const ManualClock clock(123456789);
   cpu_InitFileTable();
-  const Int after = (static_cast<Int>(std::time(nullptr)) - 978307200 + 1) * 1000;
 
   ASSERT_EQ(cpu_Files.size(), 16u);
   for (const cpu_File& f : cpu_Files) {
@@ -885,8 +887,7 @@ TEST(FileTable, SixteenClosedSlotsAfterInit) {
     EXPECT_EQ(i.KindNum, 0);
     EXPECT_EQ(i.Size, 0);
     EXPECT_FALSE(i.ExtHidden || i.ReadOnly || i.Invisible || i.Alias);
-    EXPECT_GE(i.Created, before);
-    EXPECT_LT(i.Created, after);
+    EXPECT_EQ(i.Created, 123456789);
     EXPECT_EQ(i.Modified, i.Created);
   }
 }
