@@ -261,8 +261,9 @@ TEST_F(Loaders, RecordLinesAreCheckedWhole) {
       {"S804010000FA", true, true, K::Entry, 0x10000, "", true},
       {"S70512345678E6", true, true, K::Entry, 0x12345678, "", true},
       {"S10520004E7518", true, false},      // checksum
-      {"S10620004E7517", true, false},      // count one too high
-      {"S10420004E7517", true, false},      // count one too low
+      {"S10520004E7597", true, false},      // checksum damaged in its top bit
+      {"S10620004E7516", true, false},      // count one too high, the checksum made for it
+      {"S10420004E7518", true, false},      // count one too low, the checksum made for it
       {"S10520004E751", true, false},       // a digit short
       {"S10520004E75 17", true, false},     // a blank inside
       {"s10520004E7517", true, true, K::Data, 0x2000, "\x4E\x75"},
@@ -277,6 +278,9 @@ TEST_F(Loaders, RecordLinesAreCheckedWhole) {
       {":0400000312340005AE", false, true, K::Entry, 0x12345},
       {":040000050001001ED8", false, true, K::Entry, 0x1001E},
       {":022000004E751C", false, false},    // checksum
+      {":022000004E759B", false, false},    // checksum damaged in its top bit
+      {":032000004E751A", false, false},    // count one too high, the checksum made for it
+      {":012000004E751C", false, false},    // count one too low, the checksum made for it
       {":03000002123400B5", false, false},  // a base of three bytes
       {":00000006FA", false, false},        // type 06
       {"022000004E751B", false, false},
