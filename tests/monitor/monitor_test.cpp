@@ -260,9 +260,10 @@ TEST_F(MonitorTest, VerifyListsDifferencesWithBothBytes) {
 }
 
 TEST_F(MonitorTest, SearchListsEveryMatch) {
-  poke(0x1000, "xAxxA");
+  poke(0x1000, "xAx\xC1" "A");
   EXPECT_EQ(run("41<1000.1004s"), "\r00001001:\r00001004:");
   EXPECT_EQ(run("141<1000.1004s"), "\r00001001:\r00001004:");  // only the low byte counts
+  EXPECT_EQ(run("c1<1000.1004s"), "\r00001003:");  // all eight bits of it
   EXPECT_EQ(run("41<1004.1000s"), "");
 }
 
