@@ -91,8 +91,11 @@ TEST(Desktop, MonitorTakesCommandsInItsWindow) {
   // While the file selector waits for a key, the picture shows the dialog:
   // drawing every text cell anew changes no pixel.
   type(view, "r\r");
+  // (Asleep with no key left: the line editor has finished with "r", so the
+  // cells are read while nothing writes them.)
   const auto selectorWaits = [] {
-    return t_EventWaiters() > 0 && t_GetScreen(0, "\r").find("BinHex- oder Binärdatei laden") != std::string::npos;
+    return !t_KeyAvailable.load() && t_EventWaiters() > 0 &&
+           t_GetScreen(0, "\r").find("BinHex- oder Binärdatei laden") != std::string::npos;
   };
   ASSERT_TRUE(processEventsUntil(selectorWaits, 30000)) << t_GetScreen(0, "\r");
   const auto waiting = t_WindowImage(0, t_PixelOrder::Native32);
@@ -115,8 +118,9 @@ TEST(Desktop, MonitorTakesCommandsInItsWindow) {
   ASSERT_TRUE(processEventsUntil(prompted, 30000));
   type(view, "2000g\r");
   ASSERT_TRUE(processEventsUntil([] { return !t_KeyAvailable.load() && t_EventWaiters() == 0; }, 30000));
-  QCoreApplication::processEvents();
-  EXPECT_EQ(differingPixels(view), 0);
+  // The refresh brings the last of the line's echo to the view at its rate.
+  EXPECT_TRUE(processEventsUntil([view] { return differingPixels(view) == 0; }, 30000));
+  EXPECT_EQ(t_EventWaiters(), 0) << "the program no longer runs";
   QKeyEvent stop(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier, QString(QChar(3)));
   QCoreApplication::sendEvent(view, &stop);
   ASSERT_TRUE(processEventsUntil(prompted, 30000)) << "the run did not stop";
