@@ -290,6 +290,14 @@ Int mmu_SetByte(Int address, uint8_t value, Int mode) {
   return 0;
 }
 
+Int mmu_WriteResult(Int address, Int mode) {
+  if (static_cast<uint64_t>(address) > static_cast<uint64_t>(mmu_topVM)) return -1;
+  const uint32_t entry = entryOf(address);
+  if (const Int refused = writeRefusal(entry, mode)) return refused;
+  const StoreView store = plainStore(entry & 7);
+  return store.bytes && physical(entry, address) <= store.limit ? 0 : -1;
+}
+
 Int mmu_FillBytes(Int address, Int count, uint8_t value, Int mode) {
   if (address < 0 || address > mmu_topVM || count <= 0) return 0;
   const Int last = count > mmu_topVM - address ? mmu_topVM : address + count - 1;

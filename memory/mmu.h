@@ -64,6 +64,9 @@ Int mmu_GetByte(Int address, Int mode);
 Int mmu_GetWord(Int address, Int mode);
 // 0 written, -1 or -2 as above.
 Int mmu_SetByte(Int address, uint8_t value, Int mode);
+// What mmu_SetByte would answer for the address, writing nothing: for a
+// caller that must write all of several bytes or none.
+Int mmu_WriteResult(Int address, Int mode);
 // Sets count bytes from address on to value, as mmu_SetByte would one by one
 // but without its diagnostics: nothing beyond the virtual range, nothing in
 // pages whose kind or rights refuse (passed over a page at a time), main

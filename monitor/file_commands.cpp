@@ -5,6 +5,7 @@
 
 #include "files/file_access.h"
 #include "memory/mmu.h"
+#include "monitor/load_formats.h"
 #include "monitor/load_parts.h"
 #include "monitor/monitor.h"
 #include "monitor/output.h"
@@ -71,28 +72,31 @@ bool endsWithLowerCase(const std::string& name, std::string_view suffix) {
   return length >= count && u_LowerCase(u_MidFrom(name, length - count + 1)) == suffix;
 }
 
-// How the two save commands differ.
+// How the save commands differ.
 struct SaveForm {
   const char* title;  // of the save selector
   Int rowsLess;       // selector rows: the window's text height less this
-  bool keepsObj;      // a name ending in ".obj" gets no ".bin"
+  // The name's ending: a final one (in any case) goes, then it is added;
+  // none: the name stays as chosen. keeps: an ending that stays instead.
+  const char* suffix;
+  const char* keeps;
   bool boundsRange;   // more than cpu_MonitorMaxRange addresses are refused
 };
-constexpr SaveForm kBinarySave{"Binärdatei speichern", 4, false, false};
-constexpr SaveForm kHexTextSave{"BinHex-Datei speichern", 5, true, true};
+constexpr SaveForm kBinarySave{"Binärdatei speichern", 4, ".bin", nullptr, false};
+constexpr SaveForm kHexTextSave{"BinHex-Datei speichern", 5, ".bin", ".obj", true};
+constexpr SaveForm kSRecordSave{"S-Record-Datei speichern", 4, nullptr, nullptr, true};
 
-// The chosen path with the save rules applied to its last component: a
-// final ".bin" goes, then ".bin" is added (not after ".obj" where the form
-// keeps it). "" when no name is left.
+// The chosen path with the save rules applied to its last component. "" when
+// no name is left.
 std::string savePath(const std::string& chosen, const SaveForm& form) {
   std::string name = u_FileName(chosen);
-  if (endsWithLowerCase(name, ".bin")) name = u_Left(name, u_Length(name) - 4);
+  if (form.suffix && endsWithLowerCase(name, form.suffix)) name = u_Left(name, u_Length(name) - u_Length(form.suffix));
   if (name.empty()) return "";
-  if (!(form.keepsObj && endsWithLowerCase(name, ".obj"))) name += ".bin";
+  if (form.suffix && !(form.keeps && endsWithLowerCase(name, form.keeps))) name += form.suffix;
   return u_DirPath(chosen) + name;
 }
 
-// The steps "w" and "h" share after their first diagnostic line.
+// The steps the save commands share after their first diagnostic line.
 // write(path, start, count) answers the name written, or "".
 template <class Write>
 void saveRange(const SaveForm& form, Write write) {
@@ -140,6 +144,18 @@ std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_
   return setbinarytofile(path, bytes) == 0 ? name : "";
 }
 
+std::string cpu_SaveSRecords(const std::string& path, Int start, Int count, uint32_t entry, uint8_t) {
+  const std::string name = u_FileName(path);
+  if (name.empty()) return "";
+  if (count <= 0 || start < 0 || static_cast<uint64_t>(count) > cpu_MonitorMaxRange ||
+      static_cast<uint64_t>(start) + static_cast<uint64_t>(count) - 1 > 0xFFFFFFFF)
+    return "";
+  reportSave("cpu_SaveSRecords", name, start, count);
+  const std::string text = cpu_SRecordText(name, static_cast<uint32_t>(start), static_cast<uint32_t>(count), entry,
+                                           [](uint32_t address) { return static_cast<int>(mmu_GetByte(address, 1)); });
+  return setstringtofile(path, text) == 0 ? name : "";
+}
+
 std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t) {
   const std::string name = u_FileName(path);
   if (name.empty()) return "";
@@ -170,6 +186,25 @@ void cpu_Monitor_57(const std::string& cpuText, uint8_t cpu) {
          ", Ende = " + u_FormatInteger(cpu_MonitorParam1, U' ', 0, false));
   saveRange(kHexTextSave, [&cpuText, cpu](const std::string& path, Int start, Int count) {
     return cpu_SaveBinHex(path, start, count, cpuText, cpu);
+  });
+}
+
+void cpu_MonitorSaveSRecords(uint8_t cpu) {
+  if (cpu_MonitorParam2 < 0) {
+    f_SelectorSkipped();
+    cpu_MonitorCommonReset();
+    return;
+  }
+  if (cpu_MonitorParam1 > 0xFFFFFFFF) {
+    cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** S-records reach only to FFFFFFFF");
+    f_SelectorSkipped();
+    cpu_MonitorParam2 = -1;
+    cpu_MonitorCommonReset();
+    return;
+  }
+  const uint32_t entry = cpu_Get(cpu_MonitorCore(), cpu_Register::PC);
+  saveRange(kSRecordSave, [cpu, entry](const std::string& path, Int start, Int count) {
+    return cpu_SaveSRecords(path, start, count, entry, cpu);
   });
 }
 

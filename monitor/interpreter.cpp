@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <string>
 
 #include "monitor/monitor.h"
@@ -12,6 +14,7 @@
 Int cpu_MonitorParam1 = -1;
 Int cpu_MonitorParam2 = -1;
 Int cpu_MonitorParam3 = -1;
+Int cpu_MonitorParam3Digits = 0;
 Int cpu_MonitorDigits = 0;
 Int cpu_MonitorOperator = 0;
 bool cpu_MonitorCalcMode = false;
@@ -22,6 +25,7 @@ Int cpu_MonitorAdr = 0;
 Int cpu_Monitor_SetAdr = 0;
 Bytes cpu_MonitorOutput;
 Bytes cpu_MonitorLine;
+Bytes cpu_MonitorTyped;
 Int cpu_MonitorNext = 0;
 uint64_t cpu_MonitorRangeLimit = cpu_MonitorMaxRange;
 std::function<bool(const Bytes&)> cpu_MonitorOutputSink;
@@ -39,6 +43,11 @@ void showHelp() {
   cpu_MonitorCommonReset();
 }
 
+void showMoreHelp() {
+  cpu_MonitorAppendLatin1(cpu_MonitorOutput, cpu_MonitorMoreHelp());
+  cpu_MonitorCommonReset();
+}
+
 void showReport() {
   cpu_MonitorAppendUtf8(cpu_MonitorOutput, cpu_MonitorReport(""));
   cpu_MonitorCommonReset();
@@ -52,6 +61,7 @@ void ignoreQuit() {}  // the main loop ends the program on a line that is just "
 void saveBinary() { cpu_Monitor_17(cpu_MonitorCpu); }
 void saveHexText() { cpu_Monitor_57("68k", cpu_MonitorCpu); }
 void loadFile() { cpu_LoadBinary(cpu_MonitorCpu); }
+void saveSRecords() { cpu_MonitorSaveSRecords(cpu_MonitorCpu); }
 
 using Handler = void (*)();
 
@@ -71,6 +81,9 @@ constexpr MonitorCommand kCommands[] = {
     // Running code.
     {U'G', cpu_MonitorGo},   {U'T', cpu_MonitorTrace}, {U'O', cpu_MonitorOver},  {U'K', cpu_MonitorBreak},
     {U'P', cpu_MonitorRegisters}, {U'\'', cpu_MonitorRegisterValue},
+    // The classic monitors' block and line commands.
+    {U'!', cpu_MonitorAssemble}, {U'Z', cpu_MonitorFill}, {U'J', cpu_MonitorHunt},
+    {U'U', saveSRecords}, {U'#', showMoreHelp},
 };
 
 // The handler of every byte: the byte read as Latin-1, upper-cased by the
@@ -98,6 +111,7 @@ void resetRegisters() {
   cpu_MonitorParam1 = -1;
   cpu_MonitorParam2 = -1;
   cpu_MonitorParam3 = -1;
+  cpu_MonitorParam3Digits = 0;
   cpu_MonitorDigits = 0;
   cpu_MonitorOperator = 0;
   cpu_MonitorCalcMode = false;
@@ -127,6 +141,7 @@ bool cpu_MonitorOutputFlow(bool force) {
 
 void cpu_Monitor(const Bytes& line) {
   resetRegisters();
+  cpu_MonitorTyped = line;
   cpu_MonitorLine = u_SquashSpaces(line);
   t_Append(cpu_MonitorLine, t_Control::NewLine);
   cpu_MonitorLineLength = static_cast<Int>(cpu_MonitorLine.size());
@@ -156,4 +171,19 @@ bool cpu_MonitorRangeRefused(Int start, Int end) {
   if (end < start || static_cast<uint64_t>(end) - static_cast<uint64_t>(start) < cpu_MonitorRangeLimit) return false;
   cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** Range too large");
   return true;
+}
+
+cpu_MonitorRest cpu_MonitorTakeRest() {
+  // Squashing only takes blanks away, so the command's character is the
+  // same occurrence of its byte in both lines.
+  const auto here = static_cast<size_t>(cpu_MonitorNext - 1);
+  const uint8_t command = cpu_MonitorLine[here];
+  const auto occurrence = std::count(cpu_MonitorLine.begin(), cpu_MonitorLine.begin() + static_cast<std::ptrdiff_t>(here), command);
+  auto at = std::find(cpu_MonitorTyped.begin(), cpu_MonitorTyped.end(), command);
+  for (std::ptrdiff_t n = 0; n < occurrence && at != cpu_MonitorTyped.end(); ++n)
+    at = std::find(at + 1, cpu_MonitorTyped.end(), command);
+  cpu_MonitorNext = cpu_MonitorLineLength;
+  if (at == cpu_MonitorTyped.end()) return {};
+  const auto column = static_cast<Int>(at - cpu_MonitorTyped.begin()) + 2;
+  return {std::string(at + 1, cpu_MonitorTyped.end()), column};
 }

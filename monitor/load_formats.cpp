@@ -182,6 +182,53 @@ bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record) {
   return true;
 }
 
+std::string cpu_SRecordText(std::string_view name, uint32_t start, uint32_t count, uint32_t entry,
+                            const std::function<int(uint32_t address)>& byteAt) {
+  const uint64_t highest = std::max<uint64_t>(entry, count == 0 ? start : uint64_t{start} + count - 1);
+  const size_t addressBytes = highest <= 0xFFFF ? 2 : highest <= 0xFFFFFF ? 3 : 4;
+  const char dataType = static_cast<char>('1' + addressBytes - 2);
+  const char endType = static_cast<char>('9' - (addressBytes - 2));
+  std::string text;
+  const auto record = [&text](char type, size_t addressSize, uint32_t address, const uint8_t* data, size_t size) {
+    RecordBytes r;
+    r.bytes[r.size++] = static_cast<uint8_t>(addressSize + size + 1);
+    for (size_t i = addressSize; i-- > 0;) r.bytes[r.size++] = static_cast<uint8_t>(address >> (8 * i));
+    for (size_t i = 0; i < size; ++i) r.bytes[r.size++] = data[i];
+    r.bytes[r.size] = static_cast<uint8_t>(0xFF - byteSum(r));
+    ++r.size;
+    text += 'S';
+    text += type;
+    for (size_t i = 0; i < r.size; ++i) {
+      text += static_cast<char>(u_HexDigits[r.bytes[i] >> 4]);
+      text += static_cast<char>(u_HexDigits[r.bytes[i] & 15]);
+    }
+    text += '\n';
+  };
+  const std::string_view header = name.substr(0, cpu_SRecordNameMax);
+  record('0', 2, 0, reinterpret_cast<const uint8_t*>(header.data()), header.size());
+  std::array<uint8_t, cpu_SRecordData> data{};
+  size_t held = 0;
+  uint32_t heldStart = 0;
+  const auto flush = [&] {
+    if (held > 0) record(dataType, addressBytes, heldStart, data.data(), held);
+    held = 0;
+  };
+  for (uint32_t i = 0; i < count; ++i) {
+    const uint32_t address = start + i;
+    const int b = byteAt(address);
+    if (b < 0) {
+      flush();
+      continue;
+    }
+    if (held == 0) heldStart = address;
+    data[held++] = static_cast<uint8_t>(b);
+    if (held == data.size()) flush();
+  }
+  flush();
+  record(endType, addressBytes, entry, nullptr, 0);
+  return text;
+}
+
 bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record) {
   if (line.empty() || line[0] != ':') return false;
   RecordBytes r;

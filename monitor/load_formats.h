@@ -1,8 +1,8 @@
 #pragma once
 // The files that 68000 cross toolchains write, decoded from their bytes:
-// Motorola S-records, Intel HEX and 32-bit big-endian ELF. Nothing here
-// touches memory or opens a file; the loader (file_commands.cpp) places what
-// these answer.
+// Motorola S-records, Intel HEX and 32-bit big-endian ELF; and S-records
+// written. Nothing here touches memory or opens a file; the loader
+// (monitor/loader.cpp) places what these answer.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +34,17 @@ struct cpu_LoadRecord {
 // S-record's "S" may be written in lower case, as its digits may.
 bool cpu_ParseSRecord(std::string_view line, cpu_LoadRecord& record);
 bool cpu_ParseIntelHex(std::string_view line, cpu_LoadRecord& record);
+
+// S-records of the bytes from start on: an S0 header record with the name
+// (at most cpu_SRecordNameMax bytes of it), data records of up to
+// cpu_SRecordData bytes over each run of bytes that byteAt answers (a
+// negative answer is a hole), and the end record with the entry. S1/S9,
+// S2/S8 or S3/S7 by the highest address the records name, which must fit
+// 32 bits. One record a line, each ended by LF.
+constexpr size_t cpu_SRecordData = 32;
+constexpr size_t cpu_SRecordNameMax = 64;
+std::string cpu_SRecordText(std::string_view name, uint32_t start, uint32_t count, uint32_t entry,
+                            const std::function<int(uint32_t address)>& byteAt);
 
 // A loadable ELF segment: FileSize bytes from Offset of the file, then zeros
 // up to MemorySize.

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "disassembler/disassembler.h"
 #include "memory/mmu.h"
@@ -32,30 +33,91 @@ Span spanOf(Int start, Int end) {
   return {start, static_cast<uint64_t>(end) - static_cast<uint64_t>(start) + 1};
 }
 
-// The set-up shared by move, verify and search; runs body(x, d) for every
-// address x of the range and its partner d = param3 + (x - start).
-// A command whose output may be long stops early when its output was
-// stopped; a move has none.
+// Runs body(x, i) for every address x of start..end, i counted from 0,
+// unless the range is refused; leaves the address at the start. A command
+// whose output may be long stops early when its output was stopped.
 enum class Output { None, Long };
 
 template <class Body>
+void walkRange(Int start, Int end, Output output, Body body) {
+  if (cpu_MonitorRangeRefused(start, end)) return;
+  cpu_MonitorAdr = start;
+  const Span span = spanOf(start, end);
+  for (uint64_t i = 0; i < span.count; ++i) {
+    const Int offset = static_cast<Int>(i);
+    body(start + offset, offset);
+    if (output == Output::Long && !cpu_MonitorOutputFlow()) break;
+  }
+}
+
+// The range of a block command: from the range start (else the address) to
+// the value typed last (else the start).
+Int blockStart() { return cpu_MonitorParam2 >= 0 ? cpu_MonitorParam2 : cpu_MonitorAdr; }
+Int blockEnd(Int start) { return cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : start; }
+
+// The set-up shared by move, verify, search and fill, which need a value
+// before "<": runs body(x, d) for every address x of the range and its
+// partner d = param3 + (x - start).
+template <class Body>
 void blockCommand(Output output, Body body) {
   if (cpu_MonitorParam3 >= 0) {
-    const Int start = cpu_MonitorParam2 >= 0 ? cpu_MonitorParam2 : cpu_MonitorAdr;
-    const Int end = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : start;
-    if (!cpu_MonitorRangeRefused(start, end)) {
-      cpu_MonitorAdr = start;
-      const Span span = spanOf(start, end);
-      for (uint64_t i = 0; i < span.count; ++i) {
-        const Int offset = static_cast<Int>(i);
-        body(start + offset, u_WrapAdd(cpu_MonitorParam3, offset));
-        if (output == Output::Long && !cpu_MonitorOutputFlow()) break;
-      }
-    }
+    const Int start = blockStart();
+    walkRange(start, blockEnd(start), output,
+              [&body](Int x, Int offset) { body(x, u_WrapAdd(cpu_MonitorParam3, offset)); });
     cpu_MonitorParam2 = -1;
     cpu_MonitorParam3 = -1;
   }
   cpu_MonitorCommonReset();
+}
+
+// A found address on a line of its own, as search and hunt list them.
+void appendFound(Int address) {
+  t_Append(cpu_MonitorOutput, t_Control::NewLine);
+  u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(address), 8);
+  cpu_MonitorOutput.push_back(':');
+}
+
+// The longest byte string a hunt looks for.
+constexpr size_t kHuntMax = 256;
+
+// One byte of a hunt's pattern; -1 stands for any byte.
+using HuntPattern = std::vector<Int>;
+
+// The pattern of a hunt: hex bytes ("4E75" or "4e 75"), "??" for any byte,
+// text in double quotes as its bytes, blanks between or not.
+// Answers the error's text, or "" with the pattern.
+std::string parseHunt(const Bytes& text, HuntPattern& pattern) {
+  for (size_t i = 0; i < text.size();) {
+    const uint8_t c = text[i];
+    if (c == ' ') {
+      ++i;
+    } else if (c == '"') {
+      const size_t close = std::find(text.begin() + static_cast<std::ptrdiff_t>(i) + 1, text.end(), '"') - text.begin();
+      if (close == text.size()) return "a closing quote";
+      pattern.insert(pattern.end(), text.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                     text.begin() + static_cast<std::ptrdiff_t>(close));
+      i = close + 1;
+    } else if (c == '?') {
+      if (i + 1 >= text.size() || text[i + 1] != '?') return "\"??\" for any byte";
+      pattern.push_back(-1);
+      i += 2;
+    } else if (u_HexValues[c] >= 0) {
+      // A run of digits is bytes, two digits each; an odd run begins with a
+      // byte of one digit.
+      size_t end = i;
+      while (end < text.size() && u_HexValues[text[end]] >= 0) ++end;
+      for (size_t at = i; at < end; at += ((end - at) % 2 ? 1 : 2)) {
+        Int b = u_HexValues[text[at]];
+        if ((end - at) % 2 == 0) b = b * 16 + u_HexValues[text[at + 1]];
+        pattern.push_back(b);
+      }
+      i = end;
+    } else {
+      return "hex digits, \"??\" or text in quotes";
+    }
+    if (pattern.size() > kHuntMax) return "at most " + std::to_string(kHuntMax) + " bytes";
+  }
+  return pattern.empty() ? "bytes to hunt for" : "";
 }
 
 // Dumps start..end into the output, handing it on in pieces; answers the
@@ -104,18 +166,11 @@ void dumpCommand() {
   cpu_MonitorCommonReset();
 }
 
-// A value after ":" goes to memory most significant byte first, in as many
-// bytes as its digits need; leading zeros typed by the user are kept.
+// A value after ":" goes to memory most significant byte first.
 void storeValue() {
   if (cpu_MonitorParam1 >= 0) {
-    std::string digits = u_HexMin(cpu_MonitorParam1);
-    if (digits.size() % 2) digits.insert(digits.begin(), '0');
-    if (cpu_MonitorDigits > static_cast<Int>(digits.size()))
-      digits.insert(0, static_cast<size_t>(cpu_MonitorDigits) - digits.size(), '0');
-    for (size_t i = 0; i < digits.size(); i += 2) {
-      Int value = u_HexValues[static_cast<uint8_t>(digits[i])];
-      if (i + 1 < digits.size()) value = value * 16 + u_HexValues[static_cast<uint8_t>(digits[i + 1])];
-      if (mmu_SetByte(cpu_Monitor_SetAdr, static_cast<uint8_t>(value), 1) != 0) u_Beep();
+    for (const uint8_t b : cpu_MonitorValueBytes(cpu_MonitorParam1, cpu_MonitorDigits)) {
+      if (mmu_SetByte(cpu_Monitor_SetAdr, b, 1) != 0) u_Beep();
       cpu_Monitor_SetAdr = u_WrapAdd(cpu_Monitor_SetAdr, 1) & mmu_topVM;
     }
   }
@@ -124,6 +179,21 @@ void storeValue() {
 }
 
 }  // namespace
+
+Bytes cpu_MonitorValueBytes(Int value, Int digits) {
+  // As many bytes as the value needs, and as the digits typed ask for:
+  // leading zeros the user typed are kept.
+  std::string text = u_HexMin(value);
+  if (text.size() % 2) text.insert(text.begin(), '0');
+  if (digits > static_cast<Int>(text.size())) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
+  Bytes bytes;
+  for (size_t i = 0; i < text.size(); i += 2) {
+    Int b = u_HexValues[static_cast<uint8_t>(text[i])];
+    if (i + 1 < text.size()) b = b * 16 + u_HexValues[static_cast<uint8_t>(text[i + 1])];
+    bytes.push_back(static_cast<uint8_t>(b));
+  }
+  return bytes;
+}
 
 void cpu_Monitor_20() {
   if (cpu_MonitorStoreMode && cpu_MonitorRegisterStoreEnds()) return;
@@ -147,7 +217,10 @@ void cpu_Monitor_3A() {
 }
 
 void cpu_Monitor_3C() {
-  if (cpu_MonitorParam1 >= 0) cpu_MonitorParam3 = cpu_MonitorParam1;
+  if (cpu_MonitorParam1 >= 0) {
+    cpu_MonitorParam3 = cpu_MonitorParam1;
+    cpu_MonitorParam3Digits = cpu_MonitorDigits;
+  }
   u_Diag("cpu_Monitor_3C: Set cpu_MonitorParam3 = $" + u_HexMin(cpu_MonitorParam3));
   cpu_MonitorCommonReset();
 }
@@ -192,11 +265,50 @@ void cpu_MonitorVerify() {
 void cpu_MonitorSearch() {
   const Int wanted = cpu_MonitorParam3 & 0xFF;
   blockCommand(Output::Long, [wanted](Int x, Int) {
-    if (mmu_GetByte(x, 1) != wanted) return;
-    t_Append(cpu_MonitorOutput, t_Control::NewLine);
-    u_AppendHex(cpu_MonitorOutput, static_cast<uint64_t>(x), 8);
-    cpu_MonitorOutput.push_back(':');
+    if (mmu_GetByte(x, 1) == wanted) appendFound(x);
   });
+}
+
+void cpu_MonitorFill() {
+  const Bytes pattern = cpu_MonitorValueBytes(cpu_MonitorParam3, cpu_MonitorParam3Digits);
+  const Int start = blockStart();
+  bool alerted = false;
+  blockCommand(Output::None, [&](Int x, Int) {
+    const auto at = static_cast<size_t>(u_WrapSub(x, start)) % pattern.size();
+    if (mmu_SetByte(x, pattern[at], 1) == 0 || alerted) return;
+    u_Beep();
+    alerted = true;
+  });
+}
+
+void cpu_MonitorHunt() {
+  const Int start = blockStart();
+  const Int end = blockEnd(start);
+  const cpu_MonitorRest rest = cpu_MonitorTakeRest();
+  HuntPattern pattern;
+  const std::string error = parseHunt(Bytes(rest.Text.begin(), rest.Text.end()), pattern);
+  if (!error.empty()) {
+    cpu_MonitorAppendAlert(cpu_MonitorOutput, "*** Hunt: expected " + error);
+  } else {
+    // Each byte is read once, in order (a device read has side effects): the
+    // last pattern-length bytes wait in a ring.
+    const size_t length = pattern.size();
+    std::vector<Int> ring(length);
+    walkRange(start, end, Output::Long, [&](Int x, Int offset) {
+      const auto read = static_cast<size_t>(offset);
+      ring[read % length] = mmu_GetByte(x, 1);
+      if (read + 1 < length) return;
+      const size_t first = read + 1 - length;
+      for (size_t k = 0; k < length; ++k) {
+        const Int b = ring[(first + k) % length];
+        if (b < 0 || (pattern[k] >= 0 && pattern[k] != b)) return;
+      }
+      appendFound(u_WrapSub(x, static_cast<Int>(length - 1)));
+    });
+  }
+  cpu_MonitorParam2 = -1;
+  cpu_MonitorParam3 = -1;
+  cpu_MonitorCommonReset();
 }
 
 void cpu_MonitorList() {

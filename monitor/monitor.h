@@ -17,6 +17,7 @@ constexpr uint8_t cpu_MonitorCpu = mmu_Cpu68000;
 extern Int cpu_MonitorParam1;    // value being typed; right operand; range end
 extern Int cpu_MonitorParam2;    // range start; left operand and result
 extern Int cpu_MonitorParam3;    // value before "<"
+extern Int cpu_MonitorParam3Digits;  // hex digits typed into it
 extern Int cpu_MonitorDigits;    // hex digits typed into cpu_MonitorParam1
 extern Int cpu_MonitorOperator;  // pending operator character
 extern bool cpu_MonitorCalcMode;
@@ -58,6 +59,18 @@ extern std::function<void()> cpu_MonitorScreenUse;
 // characters after its own (a register's name after "'") moves it on.
 extern Bytes cpu_MonitorLine;
 extern Int cpu_MonitorNext;
+// The line as it was typed, blanks and all.
+extern Bytes cpu_MonitorTyped;
+
+// For a command that reads the rest of its line as its own text (an
+// instruction, a pattern): that rest as typed, after the command's
+// character, and the column of the line (from 1) where it begins. The walk
+// goes on at the line's end.
+struct cpu_MonitorRest {
+  std::string Text;
+  Int Column = 0;
+};
+cpu_MonitorRest cpu_MonitorTakeRest();
 
 // Interprets one line and leaves what it shows in cpu_MonitorOutput.
 void cpu_Monitor(const Bytes& line);
@@ -73,6 +86,18 @@ void cpu_MonitorVerify();
 void cpu_MonitorSearch();
 void cpu_MonitorList();
 void cpu_MonitorError();
+// "value<start.end" and "Z" fills the range with the value, in as many bytes
+// as ":" would store it, repeated. "start.end" and "J" lists where the bytes
+// after it begin in the range: hex bytes, "??" for any byte, text in double
+// quotes. "!" assembles the rest of the line at the value
+// before it (else at the address), writes it and shows its listing line.
+void cpu_MonitorFill();
+void cpu_MonitorHunt();
+void cpu_MonitorAssemble();
+
+// The bytes ":" stores for a value of that many typed digits: most
+// significant first, as many as the value needs, leading zeros typed kept.
+Bytes cpu_MonitorValueBytes(Int value, Int digits);
 
 // Resets the value being typed and both modes.
 void cpu_MonitorCommonReset();
@@ -105,6 +130,10 @@ void cpu_LoadBinary(uint8_t cpu);
 // 16 MB) or "h" does not save (more than cpu_MonitorMaxRange bytes).
 std::string cpu_SaveBinary(const std::string& path, Int start, Int count, uint8_t cpu);
 std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const std::string& cpuText, uint8_t cpu);
+// "U" saves a range as S-records, the PC as their entry. Answers as the two
+// above; "" also for a range past FFFFFFFF.
+void cpu_MonitorSaveSRecords(uint8_t cpu);
+std::string cpu_SaveSRecords(const std::string& path, Int start, Int count, uint32_t entry, uint8_t cpu);
 
 // What a load did; a failure has no name and a start and end of -1, except
 // that invalid data in a hex-text file keeps the start, and a damaged record
@@ -169,4 +198,6 @@ class cpu_MonitorSymbolTable {
 extern cpu_MonitorSymbolTable cpu_MonitorSymbols;
 
 std::string cpu_MonitorHelp();
+// The second page of help, for "#".
+std::string cpu_MonitorMoreHelp();
 std::string cpu_MonitorReport(const std::string& prefix);

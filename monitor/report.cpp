@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,31 @@ constexpr const char* kHelpLines[] = {
     "be kann mit Ctrl-S angehalten und Ctrl-C abgebrochen werden.    Diese Hilfe = ?",
 };
 
+// The second page: running code and the commands of the classic monitors.
+constexpr const char* kMoreHelpLines[] = {
+    "Programme laufen lassen: 1000g startet bei 1000, g beim PC, 2000<1000g hält bei",
+    "2000 an. t führt einen Befehl aus, o einen Befehl oder ein ganzes Unterprogramm",
+    "(BSR, JSR). 1000k setzt oder löscht einen Haltepunkt, k zeigt alle. p zeigt die",
+    "Register, 68010p wählt die 68010 CPU. 'D0 bis 'D7, 'A0 bis 'A7, 'PC, 'SR, 'CCR,",
+    "'USP und 'SSP (68010: 'VBR, 'SFC, 'DFC) stehen für Zahlen, 'PCl listet ab dem PC",
+    "und 'D0:1234 setzt D0. TRAP #15 bietet Text-Ein- und Ausgabe, D0=9 beendet das",
+    "Programm. Ctrl-C hält ein laufendes Programm an. 1000!MOVE.L D0,D1 assembliert",
+    "einen Befehl bei 1000, !NOP den nächsten dahinter. ff<1000.1fffz füllt 1000 bis",
+    "1fff mit ff, 0012<1000.1fffz mit 00 12 00 12 usw. 1000.1fffj 4e 75 sucht eine",
+    "Bytefolge, ?? steht für ein beliebiges Byte, \"Text\" für Zeichen. 1000.1fffu",
+    "speichert den Bereich als S-Records. y schaltet das Drucker-Echo ein und aus, 2y",
+    "sichert die Seite des Druckers in eine Textdatei.              Diese Hilfe = #",
+};
+
+std::string helpPage(std::span<const char* const> lines) {
+  std::string help;
+  for (const char* line : lines) {
+    help += line;
+    help += '\r';
+  }
+  return help;
+}
+
 constexpr double kMega = 1024.0 * 1024.0;
 
 std::string size(double value) { return u_FormatNumber(U' ', 1, -2, 1, value); }
@@ -43,14 +69,9 @@ std::string region(const std::string& prefix, Int first, Int last, const std::st
 
 }  // namespace
 
-std::string cpu_MonitorHelp() {
-  std::string help;
-  for (const char* line : kHelpLines) {
-    help += line;
-    help += '\r';
-  }
-  return help;
-}
+std::string cpu_MonitorHelp() { return helpPage(kHelpLines); }
+
+std::string cpu_MonitorMoreHelp() { return helpPage(kMoreHelpLines); }
 
 std::string cpu_MonitorReport(const std::string& prefix) {
   std::vector<std::string> lines;

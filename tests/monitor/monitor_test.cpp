@@ -317,12 +317,12 @@ TEST_F(MonitorTest, IllegalCharactersAreReportedAndTheWalkGoesOn) {
     std::string shown;
   };
   const Case cases[] = {
-      {"!", "\r*** Error: Illegal character '!' (21) in line.\x07"},
-      {"#", "\r*** Error: Illegal character '#' (23) in line.\x07"},
+      {"$", "\r*** Error: Illegal character '$' (24) in line.\x07"},
+      {"~", "\r*** Error: Illegal character '~' (7E) in line.\x07"},
       {"\t", "\r*** Error: Illegal character '^I' (9) in line.\x07"},
       {"1000;", "\r*** Error: Illegal character ';' (3B) in line.\x07"},
       {"\xFF", "\r*** Error: Illegal character '\xC3\xBF' (FF) in line.\x07"},
-      {"!1000", "\r*** Error: Illegal character '!' (21) in line.\x07\r" + dumpLine("0000001000", "FF ", "\xFF")},
+      {"$1000", "\r*** Error: Illegal character '$' (24) in line.\x07\r" + dumpLine("0000001000", "FF ", "\xFF")},
   };
   for (const auto& c : cases) EXPECT_EQ(run(c.line), c.shown) << c.line;
 }
