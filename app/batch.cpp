@@ -1,7 +1,6 @@
 #include "app/batch.h"
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,11 +19,9 @@
 #include "monitor/program.h"
 #include "monitor/run.h"
 #include "selector/selector.h"
-#include "terminal/control.h"
 #include "terminal/glyph.h"
 #include "terminal/output.h"
 #include "terminal/window.h"
-#include "util/bytes.h"
 #include "util/diag.h"
 #include "util/scoped.h"
 #include "util/text.h"
@@ -70,20 +67,6 @@ class BatchInput {
   Int number_ = 0;
 };
 
-
-// What batch text makes of each byte: 0 nothing (the bell and the display
-// changes), 1 the byte itself, 2 a line end, 3 two bytes of UTF-8 (Latin-1
-// from 128 up).
-constexpr std::array<uint8_t, 256> kBatchKinds = [] {
-  std::array<uint8_t, 256> kinds{};
-  for (int b = 0; b < 256; ++b) kinds[static_cast<size_t>(b)] = b < 0x80 ? 1 : 3;
-  for (t_Control c : {t_Control::Bell, t_Control::ClearWindow, t_Control::Normal, t_Control::Inverse,
-                      t_Control::Reverse})
-    kinds[t_Code(c)] = 0;
-  kinds[t_Code(t_Control::NewLine)] = 2;
-  return kinds;
-}();
-
 // A running program's user in batch mode: its lines are the next input lines
 // (shown, where the program echoes them, as typed), its keys their
 // characters with a CR after each line; the end of input ends the run.
@@ -118,39 +101,6 @@ cpu_MonitorConsole programConsole(BatchInput& input) {
 
 }  // namespace
 
-void app_BatchTextInto(std::string& out, const Bytes& output) {
-  const size_t at = out.size();
-  out.resize(at + 2 * output.size());  // the most it can take
-  char* to = out.data() + at;
-  const uint8_t* from = output.data();
-  const uint8_t* end = from + output.size();
-  while (from < end) {
-    // Printable ASCII (32 to 127), most of any dump or listing, goes as it is.
-    const uint8_t* plain = u_SkipPlainWords(from, end, true);
-    std::memcpy(to, from, static_cast<size_t>(plain - from));
-    to += plain - from;
-    from = plain;
-    if (from == end) break;
-    const uint8_t b = *from++;
-    switch (kBatchKinds[b]) {
-      case 1: *to++ = static_cast<char>(b); break;
-      case 2: *to++ = '\n'; break;
-      case 3:
-        *to++ = static_cast<char>(0xC0 | (b >> 6));
-        *to++ = static_cast<char>(0x80 | (b & 0x3F));
-        break;
-      default: break;
-    }
-  }
-  out.resize(static_cast<size_t>(to - out.data()));
-}
-
-std::string app_BatchText(const Bytes& output) {
-  std::string text;
-  app_BatchTextInto(text, output);
-  return text;
-}
-
 int app_RunBatch(std::istream& in, std::FILE* out, uint64_t steps) {
   u_DiagToStandardError();
   app_Connect(app_HeadlessPlatform());
@@ -180,7 +130,7 @@ int app_RunBatch(std::istream& in, std::FILE* out, uint64_t steps) {
   // A command's output goes to standard output piece by piece as it is made.
   const auto write = [&](const Bytes& piece) {
     text.clear();
-    app_BatchTextInto(text, piece);
+    cpu_MonitorTextInto(text, piece);
     std::fwrite(text.data(), 1, text.size(), out);
     const bool fine = outputFine();
     mirror.add(piece);

@@ -27,14 +27,6 @@ namespace {
 // "w" saves only from the first 16 MB.
 constexpr Int kBinarySaveLimit = 0x1000000;
 
-// A file's name on a Latin-1 screen (characters beyond it as 127). Its
-// control characters (C0 and C1) show as "?", as in the names of an ELF
-// file's symbols: they would act on the screen, and in batch mode on the
-// user's terminal (retitle it, clear it).
-void appendName(Bytes& out, const std::string& name) {
-  for (const uint8_t b : u_StringToLatin1(name)) out.push_back(b < 0x20 || (b >= 0x80 && b < 0xA0) ? '?' : b);
-}
-
 // 13, label, start and end as eight digits each, ": " and the name.
 void appendRangeLine(std::string_view label, Int start, Int end, const std::string& name) {
   Bytes& out = cpu_MonitorOutput;
@@ -44,7 +36,7 @@ void appendRangeLine(std::string_view label, Int start, Int end, const std::stri
   out.push_back('.');
   u_AppendHex(out, static_cast<uint64_t>(end), 8);
   cpu_MonitorAppend(out, ": ");
-  appendName(out, name);
+  cpu_MonitorAppendName(out, name);
 }
 
 // Runs a file selector over the monitor's window and puts the window's
@@ -231,7 +223,7 @@ void cpu_LoadBinary(uint8_t cpu) {
       // An image whose bytes all fell where memory takes none.
       t_Append(cpu_MonitorOutput, t_Control::NewLine);
       cpu_MonitorAppend(cpu_MonitorOutput, "Read nothing: ");
-      appendName(cpu_MonitorOutput, result.Name);
+      cpu_MonitorAppendName(cpu_MonitorOutput, result.Name);
     } else {
       appendRangeLine("Read ", result.Start, result.End, result.Name);
     }

@@ -16,7 +16,6 @@
 #include <system_error>
 #include <vector>
 
-#include "app/batch.h"
 #include "tests/support/temp_folder.h"
 
 namespace {
@@ -340,11 +339,6 @@ TEST_F(BatchFiles, FailedStandardOutputEndsTheRun) {
     EXPECT_EQ(complaints, c.error[0] ? 1u : 0u) << error;
     EXPECT_FALSE(exists("saved.bin"));
   }
-}
-
-TEST(BatchText, ControlBytesActOrVanish) {
-  const Bytes output = {13, 'A', 7, 12, 14, 15, 17, 0xE4, 0x7F, 13};
-  EXPECT_EQ(app_BatchText(output), "\nA\u00e4\x7f\n");
 }
 
 }  // namespace

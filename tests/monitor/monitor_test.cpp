@@ -7,6 +7,7 @@
 
 #include "memory/mmu.h"
 #include "monitor/monitor.h"
+#include "monitor/output.h"
 #include "monitor/program.h"
 #include "tests/support/capture.h"
 #include "tests/support/page_table.h"
@@ -335,6 +336,11 @@ TEST_F(MonitorTest, CommandsDispatchOnTheirUpperCaseForm) {
   poke(0x1000, "A");
   EXPECT_EQ(run(std::string("41<1000.1001\xDF")), "\r00001000:");  // sharp s upper-cases to "SS"
   EXPECT_EQ(run("   1000    2000  "), run("1000 2000"));
+}
+
+TEST(MonitorText, ControlBytesActOrVanish) {
+  const Bytes output = {13, 'A', 7, 12, 14, 15, 17, 0xE4, 0x7F, 13};
+  EXPECT_EQ(cpu_MonitorText(output), "\nA\u00e4\x7f\n");
 }
 
 TEST_F(MonitorTest, HelpIsLatin1WithSeventeenLines) {
