@@ -27,11 +27,13 @@ constexpr Int kRulerColumns = 160;
 constexpr const char* kMissing = ": Virtual printer window is nil, resource undefined.";
 
 // What the page shows, under p_PrinterLock: the first shownBytes of the
-// buffer, and whether they were UTF-8 (shown as they are). A clearing
+// buffer, and whether they were UTF-8 (shown as they are); after the oldest
+// bytes went (shownIsHead false), the page must be made anew. A clearing
 // starts a new generation, so that an update made from the old buffer
 // never lands on the cleared page.
 size_t shownBytes = 0;
 bool shownAsUtf8 = true;
+bool shownIsHead = true;
 std::atomic<uint64_t> generation{0};
 
 // p_Print and stopping wake the update process that waits for them. Never
@@ -75,6 +77,29 @@ t_PlatformRef printerView(const char* operation) {
   t_PlatformRef view = t_TextViewOf(t_PrinterWindow);
   if (!view) u_Diag(std::string(operation) + kMissing);
   return view;
+}
+
+// Under p_PrinterLock. Beyond the bound the buffer keeps three quarters of
+// it, from the start of a line where one starts soon after the cut, else
+// from the start of a character. Dropping a quarter at once spreads the cost
+// of moving the rest over much printing.
+void keepWithinBound() {
+  constexpr size_t kLineSearch = 4096;
+  Bytes& buffer = p_PrinterBuffer;
+  if (buffer.size() <= p_PrinterMaxBytes) return;
+  size_t cut = buffer.size() - p_PrinterMaxBytes / 4 * 3;
+  // From the byte before the cut: a line end there keeps the cut where it is.
+  const auto from = buffer.begin() + static_cast<std::ptrdiff_t>(cut - 1);
+  const auto searched = from + static_cast<std::ptrdiff_t>(std::min(kLineSearch, buffer.size() - cut + 1));
+  const auto lineEnd = std::find_if(from, searched, [](uint8_t b) { return b == '\n' || b == '\r'; });
+  if (lineEnd != searched) {
+    cut = static_cast<size_t>(lineEnd - buffer.begin()) + 1;
+    if (*lineEnd == '\r' && cut < buffer.size() && buffer[cut] == '\n') ++cut;
+  } else {
+    while (cut < buffer.size() && (buffer[cut] & 0xC0) == 0x80) ++cut;
+  }
+  buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(cut));
+  shownIsHead = false;
 }
 
 void runProcess(const std::function<void()>& started) {
@@ -122,6 +147,7 @@ bool p_ClearPrinter() {
     p_PrinterBuffer.clear();
     shownBytes = 0;
     shownAsUtf8 = true;
+    shownIsHead = true;
     generation.fetch_add(1);
   }
   t_PlatformRef view = t_TextViewOf(t_PrinterWindow);
@@ -140,6 +166,7 @@ void p_Print(const Bytes& bytes) {
   {
     std::lock_guard<std::mutex> hold(p_PrinterLock);
     p_PrinterBuffer.insert(p_PrinterBuffer.end(), bytes.begin(), bytes.end());
+    keepWithinBound();
     p_PrinterChanged = true;
   }
   wakeUpdates();
@@ -158,12 +185,14 @@ bool p_PrinterUpdateStep() {
     // The page is the whole buffer as text. Where the buffer only grew and
     // stays UTF-8, that is the page as it is plus the new bytes: only those
     // are handed over, so a long page is not made again on every update.
-    append = shownAsUtf8 && shownBytes <= total && u_IsUtf8(p_PrinterBuffer.data() + shownBytes, total - shownBytes);
+    append = shownIsHead && shownAsUtf8 && shownBytes <= total &&
+             u_IsUtf8(p_PrinterBuffer.data() + shownBytes, total - shownBytes);
     if (append) {
       text.assign(p_PrinterBuffer.begin() + static_cast<std::ptrdiff_t>(shownBytes), p_PrinterBuffer.end());
     } else {
       text = u_BytesToText(p_PrinterBuffer);
       shownAsUtf8 = u_IsUtf8(p_PrinterBuffer.data(), total);
+      shownIsHead = true;
     }
     shownBytes = total;
   }

@@ -1,7 +1,7 @@
 #pragma once
-// The virtual printer: bytes printed since the last clearing, shown as text
-// in side window 9 below a column ruler, by an update process that redraws
-// the page at most about ten times a second.
+// The virtual printer: bytes printed since the last clearing (the newest of
+// them, past a bound), shown as text in side window 9 below a column ruler,
+// by an update process that redraws the page at most about ten times a second.
 #include <atomic>
 #include <mutex>
 
@@ -17,6 +17,9 @@ extern std::atomic<bool> p_PrinterRunning;
 
 // The shortest time between two updates of the page.
 constexpr Int p_PrinterUpdateInterval = 101;
+// The most the buffer holds: beyond it the oldest lines go, a quarter of it
+// at once. The monitor's echo alone can print many megabytes a command.
+constexpr size_t p_PrinterMaxBytes = size_t{4} << 20;
 
 // Ruler of 160 columns, the page prepared and emptied, the buffer cleared;
 // starts the update process unless it runs.

@@ -114,6 +114,33 @@ TEST_F(Printer, AGrowingPageIsExtendedAndRemadeWhereItStopsBeingUtf8) {
   EXPECT_EQ(page().Text, "x");  // a new page, not the old one extended
 }
 
+// Past its bound the buffer drops its oldest lines, and the page, which no
+// longer begins where it did, is made anew rather than extended.
+TEST_F(Printer, ThePageKeepsTheNewestLinesWithinItsBound) {
+  Bytes line(99, 'x');
+  line.push_back('\n');
+  Bytes first(line), last(line);
+  first.front() = 'F';
+  last.front() = 'L';
+  p_Print(first);
+  clock_.set(clock_.now() + 1000);
+  ASSERT_TRUE(p_PrinterUpdateStep());
+  for (size_t printed = line.size(); printed <= p_PrinterMaxBytes; printed += line.size()) p_Print(line);
+  p_Print(last);
+  clock_.set(clock_.now() + 1000);
+  ASSERT_TRUE(p_PrinterUpdateStep());
+  std::string kept;
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    kept.assign(p_PrinterBuffer.begin(), p_PrinterBuffer.end());
+  }
+  EXPECT_LE(kept.size(), p_PrinterMaxBytes);
+  EXPECT_GE(kept.size(), p_PrinterMaxBytes / 2);
+  EXPECT_EQ(kept.size() % line.size(), 0u);  // whole lines
+  EXPECT_EQ(kept.substr(kept.size() - line.size()), std::string(last.begin(), last.end()));
+  EXPECT_TRUE(page().Text == kept) << "the page is not the buffer";
+}
+
 TEST_F(Printer, InitShowsTheRulerAndAnEmptyPageAndStartsOneProcess) {
   DiagCapture diag;
   p_Print({'o', 'l', 'd'});
