@@ -21,6 +21,7 @@ constexpr app_MenuRow kRows[] = {
     {kEdit, "Text kopieren", t_TagCopyText, 'c', R::Tagged},
     {kEdit, "", 0, 0, R::Separator},
     {kEdit, "Drucker löschen", t_TagClearPrinter, 0, R::Tagged},
+    {kEdit, "Drucker sichern …", t_TagSavePrinter, 0, R::Tagged},
     {kEdit, "Konsole löschen", t_TagClearConsole, 0, R::Tagged},
     {kEdit, "", 0, 0, R::Separator},
     {kEdit, "Grafik-Aktion", t_TagGraphicAction, 0, R::Tagged},

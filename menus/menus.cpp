@@ -76,6 +76,11 @@ void clearPrinter() {
   u_Beep();
 }
 
+// The diagnostic line of a failed write says why.
+void savePrinter() {
+  if (p_SavePrinterPage().Code != 0) u_Beep();
+}
+
 void clearConsole() {
   if (t_ClearConsole()) return;
   u_Diag(kConsoleMissing);
@@ -133,6 +138,7 @@ constexpr ActionRow kActions[] = {
     {t_TagClearPrinter, [](Int) { clearPrinter(); }},
     {t_TagGraphicAction, graphicAction},
     {t_TagClearConsole, [](Int) { clearConsole(); }},
+    {t_TagSavePrinter, [](Int) { savePrinter(); }},
     {t_TagHideAll, hideAll},
     {t_TagHideWindow, [](Int) { hideWindow(mainWindowNumber()); }},
     {t_TagShowMain, sideWindow<t_MainWindow, true>},
@@ -172,7 +178,7 @@ void perform(Int action, Int index) {
 
 void t_InitMenus() {
   for (Int tag = t_TagHideAll; tag <= t_TagProgramAction; ++tag) t_MenuActionAdd(tag);
-  for (Int tag = t_TagCopyPicture; tag <= t_TagClearConsole; ++tag) t_MenuActionAdd(tag);
+  for (Int tag = t_TagCopyPicture; tag <= t_TagSavePrinter; ++tag) t_MenuActionAdd(tag);
   // What desktops add to an edit menu by themselves, in either language.
   static constexpr const char* kEditExtras[] = {"Special Characters\u2026", "Emoji & Symbols", "Emoji & Symbole",
                                                 "Start Dictation\u2026", "Diktat starten \u2026"};

@@ -19,6 +19,7 @@ enum t_MenuTag : Int {
   t_TagClearPrinter = 112,
   t_TagGraphicAction = 113,
   t_TagClearConsole = 114,
+  t_TagSavePrinter = 115,
   t_TagHideAll = 200,
   t_TagHideWindow = 201,
   t_TagMinimize = 202,
@@ -60,7 +61,7 @@ extern std::function<void()> t_GraphicMenuHandler;
 
 // The menus' share of the terminal library's set-up (t_InitMemory runs it
 // through t_MenuSetUp): the action table's entries for the tags of the menu
-// bar (200-231 and 110-114), the items a desktop adds to the edit and window menus by itself
+// bar (200-231 and 110-115), the items a desktop adds to the edit and window menus by itself
 // removed, and the pasteboard window's text view prepared.
 void t_InitMenus();
 void t_MenuActionAdd(Int tag);

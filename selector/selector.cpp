@@ -534,5 +534,6 @@ std::string f_OpenPanel(const std::string& title, const std::string& message, co
 
 std::string f_SavePanel(const std::string& name, const std::string& title, const std::string& message,
                         const std::string& fileTypes) {
+  if (f_SelectorScript) return f_SelectorScript();
   return platform_Current().savePanel(name, title, message, fileTypes);
 }

@@ -22,8 +22,8 @@ extern Int f_LastClickTime;
 extern std::string f_DefaultPath;
 
 // Where the selectors take their answer when nobody is at the keyboard
-// (batch mode): when set, f_SelectLoad and f_SelectSave draw nothing and
-// answer what it gives, a path or "" for Cancel.
+// (batch mode): when set, f_SelectLoad, f_SelectSave and f_SavePanel show
+// nothing and answer what it gives, a path or "" for Cancel.
 extern std::function<std::string()> f_SelectorScript;
 // A command that would have asked a selector was refused before it: where
 // the answers are scripted, the one meant for it is taken and dropped, so

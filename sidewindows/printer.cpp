@@ -6,7 +6,9 @@
 #include <mutex>
 #include <string>
 
+#include "files/file_access.h"
 #include "platform/platform.h"
+#include "selector/selector.h"
 #include "terminal/background.h"
 #include "terminal/windows.h"
 #include "util/clock.h"
@@ -170,6 +172,31 @@ void p_Print(const Bytes& bytes) {
     p_PrinterChanged = true;
   }
   wakeUpdates();
+}
+
+std::string p_PrinterPageText() {
+  std::string page;
+  {
+    std::lock_guard<std::mutex> hold(p_PrinterLock);
+    page = u_BytesToText(p_PrinterBuffer);
+  }
+  std::string text;
+  text.reserve(page.size());
+  for (size_t i = 0; i < page.size(); ++i) {
+    if (page[i] != '\r') {
+      text += page[i];
+    } else if (i + 1 == page.size() || page[i + 1] != '\n') {
+      text += '\n';
+    }
+  }
+  return text;
+}
+
+p_PageSave p_SavePrinterPage() {
+  p_PageSave saved;
+  saved.Path = f_SavePanel("Drucker.txt", "Drucker sichern", "Die Seite des Druckers als Textdatei sichern.", "txt");
+  if (!saved.Path.empty()) saved.Code = setstringtofile(saved.Path, p_PrinterPageText());
+  return saved;
 }
 
 bool p_PrinterUpdateStep() {

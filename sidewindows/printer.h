@@ -4,6 +4,7 @@
 // by an update process that redraws the page at most about ten times a second.
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "util/types.h"
 
@@ -28,6 +29,17 @@ void p_SetRuler(const std::string& text);
 void p_SetPrinter(const std::string& text);
 // Appends bytes to the buffer and marks the page for the next update.
 void p_Print(const Bytes& bytes);
+// The page as text for a file: the buffer as the page shows it, each line
+// end (CR LF, CR or LF) one LF.
+std::string p_PrinterPageText();
+// Asks for a file with the save panel and writes the page there as UTF-8.
+// Path is "" when the panel was cancelled; Code 0, or the errno-style code
+// of the failed write (its diagnostic line is printed).
+struct p_PageSave {
+  std::string Path;
+  Int Code = 0;
+};
+p_PageSave p_SavePrinterPage();
 // Empties the buffer and the page; false when the printer window is missing
 // (the buffer is emptied all the same).
 bool p_ClearPrinter();

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -14,11 +17,17 @@
 #include "terminal/window.h"
 #include "terminal/windows.h"
 #include "tests/support/capture.h"
+#include "tests/support/temp_folder.h"
 #include "tests/support/terminal_fixture.h"
 
 namespace {
 
 HeadlessPlatform& headless() { return app_HeadlessPlatform(); }
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 void choose(Int tag, const std::string& title = "Eintrag") { t_MenuEventHandler({"Fenster", title, "", 0, tag, true}); }
 
@@ -142,6 +151,44 @@ TEST_F(MenuActions, ClearingThePrinterAndTheConsole) {
   headless().disconnectTextView(9, false);
   EXPECT_EQ(diag.text(), "t_MenuEventHandler: Virtual printer window is nil, resource undefined.\n");
   EXPECT_EQ(testBeepCount(), beeps + 1);
+}
+
+TEST_F(MenuActions, SavingThePrinterWritesItsPageWhereThePanelSays) {
+  TempFolder folder;
+  const std::string oldFile = folder.path() + "alt.txt", newFile = folder.path() + "neu.txt";
+  const char* kPage = "a\n\u00E4\n";
+  struct Case {
+    const char* what;
+    std::string answer;
+    const char* diag;
+    long beeps;
+    const char* oldAfter;
+    const char* newAfter;  // "": none
+  };
+  const Case cases[] = {
+      {"a new file", newFile, "", 0, "alt", kPage},
+      {"over an old file", oldFile, "", 0, kPage, ""},
+      {"cancelled", "", "", 0, "alt", ""},
+      {"a folder that is not there", folder.path() + "fehlt/neu.txt",
+       "setstringtofile: Error #No such file or directory\n", 1, "alt", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(newFile);
+    folder.file("alt.txt", "alt");
+    p_ClearPrinter();
+    p_Print({'a', '\r', 0xE4, '\r', '\n'});  // Latin-1 with both kinds of line end
+    headless().setPanelAnswer(c.answer);
+    DiagCapture diag;
+    const long beeps = testBeepCount();
+    choose(t_TagSavePrinter, "Drucker sichern \u2026");
+    EXPECT_EQ(diag.text(), c.diag);
+    EXPECT_EQ(testBeepCount(), beeps + c.beeps);
+    EXPECT_EQ(readFile(oldFile), c.oldAfter);
+    EXPECT_EQ(readFile(newFile), c.newAfter);
+  }
+  headless().setPanelAnswer("");
+  p_ClearPrinter();
 }
 
 TEST_F(MenuActions, PanelsOfAProgramsOwnEntriesKeepTheChosenPath) {

@@ -357,7 +357,7 @@ TEST(QtMenus, ActionsCarryTheTagsOfTheMenuTable) {
   for (QAction* action : platform.menuActions())
     if (action && action->data().toLongLong() != 0) tags.insert(action->data().toLongLong());
   std::multiset<Int> expected;
-  for (Int tag = t_TagCopyPicture; tag <= t_TagClearConsole; ++tag) expected.insert(tag);
+  for (Int tag = t_TagCopyPicture; tag <= t_TagSavePrinter; ++tag) expected.insert(tag);
   for (Int tag = t_TagHideAll; tag <= t_TagProgramAction; ++tag) expected.insert(tag);
   EXPECT_EQ(tags, expected);
 
@@ -374,7 +374,7 @@ TEST(QtMenus, ActionsCarryTheTagsOfTheMenuTable) {
     int items = 0;
     for (QAction* menu : menus)
       for (QAction* item : menu->menu()->actions()) items += item->isSeparator() ? 0 : 1;
-    EXPECT_EQ(items, 39);
+    EXPECT_EQ(items, 40);
   }
 }
 
@@ -399,7 +399,7 @@ TEST(QtMenus, ChoosingAnItemReportsItsMenuTitleAndTag) {
     EXPECT_TRUE(chosen[0].InMenu);
     ++reported;
   }
-  EXPECT_EQ(reported, 34u);
+  EXPECT_EQ(reported, 35u);
   chosen.clear();
   for (size_t i = 0; i < rows.size(); ++i)
     if (rows[i].Tag == t_TagCopyText) actions[i]->trigger();

@@ -141,6 +141,24 @@ TEST_F(Printer, ThePageKeepsTheNewestLinesWithinItsBound) {
   EXPECT_TRUE(page().Text == kept) << "the page is not the buffer";
 }
 
+TEST_F(Printer, PageTextHasUtf8AndOneLfForEachLineEnd) {
+  struct Case {
+    Bytes printed;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{'a', '\r', 'b', '\r', '\n', 'c', '\n', 'd', '\r'}, "a\nb\nc\nd\n"},
+      {{'\r', '\r', '\n', '\n'}, "\n\n\n"},
+      {{0xE4, '\r'}, "\u00E4\n"},  // Latin-1
+      {{0xC3, 0xA4, '\r', '\n'}, "\u00E4\n"},
+  };
+  for (const Case& c : cases) {
+    p_ClearPrinter();
+    p_Print(c.printed);
+    EXPECT_EQ(p_PrinterPageText(), c.text);
+  }
+}
+
 TEST_F(Printer, InitShowsTheRulerAndAnEmptyPageAndStartsOneProcess) {
   DiagCapture diag;
   p_Print({'o', 'l', 'd'});
