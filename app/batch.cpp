@@ -24,7 +24,6 @@
 #include "terminal/window.h"
 #include "util/diag.h"
 #include "util/scoped.h"
-#include "util/text.h"
 
 namespace {
 
@@ -145,8 +144,7 @@ int app_RunBatch(std::istream& in, std::FILE* out, uint64_t steps) {
     std::string line;
     while (!quit && input.next(line)) {
       mirror.echo(line);
-      cpu_Monitor(u_StringToBytes(line));
-      write(cpu_MonitorOutput);
+      cpu_MonitorTypedLine(line);
       std::fputc('\n', out);
       const bool fine = outputFine();  // before anything else can change errno
       mirror.endLine();

@@ -84,6 +84,7 @@ constexpr MonitorCommand kCommands[] = {
     // The classic monitors' block and line commands.
     {U'!', cpu_MonitorAssemble}, {U'Z', cpu_MonitorFill}, {U'J', cpu_MonitorHunt},
     {U'U', saveSRecords}, {U'#', showMoreHelp},
+    {U'Y', cpu_MonitorPrinter},
 };
 
 // The handler of every byte: the byte read as Latin-1, upper-cased by the

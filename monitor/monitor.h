@@ -135,6 +135,20 @@ std::string cpu_SaveBinHex(const std::string& path, Int start, Int count, const 
 void cpu_MonitorSaveSRecords(uint8_t cpu);
 std::string cpu_SaveSRecords(const std::string& path, Int start, Int count, uint32_t entry, uint8_t cpu);
 
+// "y" switches the printer echo (toggles; "0y" off, "1y" on): while it is
+// on, the typed lines with their prompt and all they show go to the virtual
+// printer as text as well. "2y" saves the printer's page through the save
+// panel (in batch mode the next input line; an empty one cancels).
+void cpu_MonitorPrinter();
+// Interprets a line typed after the prompt ":" and hands all it shows to
+// cpu_MonitorOutputSink, the rest when the line ends; copies the line and its
+// output, piece by piece, to the printer while the echo is on. The window
+// and batch mode run their lines through it.
+void cpu_MonitorTypedLine(const std::string& line);
+// Text the window shows apart from the output (a line a running program
+// reads, echoed by the line editor): copied to the printer while the echo is on.
+void cpu_MonitorEchoTyped(const std::string& text);
+
 // What a load did; a failure has no name and a start and end of -1, except
 // that invalid data in a hex-text file keeps the start, and a damaged record
 // or ELF file the typed start or else the lowest address it wrote.

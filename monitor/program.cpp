@@ -81,8 +81,7 @@ void cpu_MonitorRunLine(const std::string& line) {
   {
     const u_Scoped<std::function<bool(const Bytes&)>> sink(
         cpu_MonitorOutputSink, [w](const Bytes& piece) { return t_PrintSmart(w, piece); });
-    cpu_Monitor(u_StringToBytes(line));
-    cpu_MonitorOutputFlow(true);
+    cpu_MonitorTypedLine(line);
   }
   t_Cr(w);
   t_ReleasePixels(w);
@@ -96,7 +95,11 @@ void connectWindowConsole() {
   cpu_MonitorConsole& console = cpu_MonitorConsoleHooks;
   console.ReadLine = [](bool echo) -> std::optional<std::string> {
     const uint8_t w = monitorWindow();
-    if (echo) return t_InputLine(w, "", false, "", false, false, false);
+    if (echo) {
+      std::string line = t_InputLine(w, "", false, "", false, false, false);
+      cpu_MonitorEchoTyped(line);
+      return line;
+    }
     std::string line;
     for (Int key = 0; t_WaitForKey(w, false, false, key) && key != t_KeyReturn;)
       if (key >= 32 && key < 256) line += static_cast<char>(key);

@@ -283,6 +283,25 @@ TEST_F(BatchFiles, FileCommandsTakeTheirAnswersFromTheNextLines) {
   }
 }
 
+// The printer echo in batch mode: the lines with their prompt, what they
+// show and what a program writes and reads go to the printer; "2y" saves its
+// page where the next line says, an empty line cancels.
+TEST_F(BatchFiles, PrinterEchoAndItsPageSavedFromTheNextLine) {
+  const ProgramRun run = this->run(
+      // "Hi" NUL at 3000; a program that shows it, reads a line into 4000 and ends.
+      "3000:48 69 0\n1000:70 0e 43 f8 30 00 4e 4f 70 02 43 f8 40 00 4e 4f 70 09 4e 4f\n"
+      "1y\n1+1\n1000g\nabc\n0y\n1+2\n2y\nseite.txt\n2y\n\n");
+  EXPECT_EQ(run.status, 0);
+  const std::string out = run.out;
+  EXPECT_NE(out.find("\nDrucker-Echo an\n=2\nHiabc\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nDrucker-Echo aus\n=3\n\nDruckerseite gesichert: seite.txt\n\nAbgebrochen\n"),
+            std::string::npos)
+      << out;
+  const std::string page = read("seite.txt");
+  EXPECT_EQ(page.rfind(":1y\n\nDrucker-Echo an\n:1+1\n=2\n:1000g\nHiabc\n", 0), 0u) << page;
+  EXPECT_TRUE(page.ends_with("\n:0y\n\nDrucker-Echo aus\n")) << page;
+}
+
 // A dump long enough to be handed on in pieces, then a cancelled load: the
 // whole dump is shown, then "Cancel.".
 TEST_F(BatchFiles, CancelFollowsStreamedOutputWhole) {
