@@ -11,6 +11,7 @@
 #include <istream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/batch.h"
@@ -19,6 +20,7 @@
 #include "sidewindows/printer.h"
 #include "terminal/image.h"
 #include "terminal/refresh.h"
+#include "util/diag.h"
 
 namespace {
 
@@ -30,6 +32,8 @@ constexpr const char* kUsage =
     "                                                        saved at the end\n"
     "         --steps N                                      a program run by a command stops after N\n"
     "                                                        instructions (default 4000000000)\n"
+    "         --quiet                                        no diagnostics on standard error; errors\n"
+    "                                                        that end the run and skipped lines still show\n"
     "       quorvel --help | --version\n"
     "environment: QUORVEL_INSTANCE=NAME  runs or joins the program of that name instead of the one\n"
     "                                    of this user and display\n";
@@ -111,7 +115,7 @@ int main(int argc, char** argv) {
   // reported as the failure of its command, instead of ending the program
   // by SIGXFSZ halfway through a file.
   std::signal(SIGXFSZ, SIG_IGN);
-  bool batch = false;
+  bool batch = false, quiet = false;
   std::string script, screenshot;
   uint64_t steps = cpu_MonitorDefaultStepBudget;
   std::vector<std::string> files;
@@ -127,6 +131,8 @@ int main(int argc, char** argv) {
     }
     if (arg == "--batch") {
       batch = true;
+    } else if (arg == "--quiet") {
+      quiet = true;
     } else if (arg == "--screenshot") {
       if (i + 1 >= argc) return usageError(arg);
       screenshot = argv[++i];
@@ -147,12 +153,16 @@ int main(int argc, char** argv) {
   }
   if (batch) {
     if (files.size() > 1) return usageError(files[1]);
+    // The program's own lines about what ends the run go to standard error
+    // directly, past the diagnostics' sink.
+    if (quiet) u_SetDiagSink([](std::string_view) {});
     const int status = runBatch(files.empty() ? "" : files[0], screenshot, steps);
     t_StopWindowAutoUpdate();
     p_StopPrinter();
     return status;
   }
   if (!screenshot.empty()) return usageError("--screenshot");
+  if (quiet) return usageError("--quiet");
   if (steps != cpu_MonitorDefaultStepBudget) return usageError("--steps");
   // The files may go to a program that runs in another folder.
   for (std::string& file : files) {

@@ -168,6 +168,42 @@ TEST(Batch, UnreadableStandardInputExitsWithTwo) {
   EXPECT_NE(folder.out.find("quorvel: cannot read standard input: Is a directory\n"), std::string::npos) << folder.out;
 }
 
+// --quiet leaves standard error to what ends the run and to input lines that
+// were dropped; without it, the diagnostics are there.
+TEST(Batch, QuietKeepsOnlyTheProgramsOwnComplaints) {
+  const char* exe = std::getenv("QUORVEL_EXE");
+  ASSERT_NE(exe, nullptr);
+  TempFolder folder;
+  const std::string script = folder.file("script.txt", "1+1\n1000.100fw\n" + folder.path() + "fehlt/x\n");
+  const std::string longLine = folder.file("long.txt", std::string(70000, '1') + "\n1+1\n");
+  struct Case {
+    std::string arguments;
+    int status;
+    std::string error;  // all of standard error
+  };
+  const Case cases[] = {
+      {"--batch --quiet " + script, 0, ""},  // a failed save's diagnostic line too
+      {"--quiet --batch < " + script, 0, ""},
+      {"--batch --quiet " + longLine, 0, "quorvel: line 1 is longer than 65537 bytes: skipped\n"},
+      {"--batch --quiet " + folder.path() + "nicht-da.txt", 2,
+       "quorvel: cannot read " + folder.path() + "nicht-da.txt\n"},
+      {"--batch --quiet < " + folder.path(), 2, "quorvel: cannot read standard input: Is a directory\n"},
+      {"--batch --quiet " + script + " --screenshot " + folder.path() + "fehlt/bild.png", 1,
+       "quorvel: cannot write " + folder.path() + "fehlt/bild.png\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ShellRun run = runShell("'" + std::string(exe) + "' " + c.arguments + " 2>&1 >/dev/null");
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.out, c.error);
+  }
+  const ShellRun loud = runShell("'" + std::string(exe) + "' --batch " + script + " 2>&1 >/dev/null");
+  EXPECT_NE(loud.out.find("setbinarytofile: Error #No such file or directory\n"), std::string::npos) << loud.out;
+  const ShellRun desktop = runShell("'" + std::string(exe) + "' --quiet 2>&1 >/dev/null");
+  EXPECT_EQ(desktop.status, 2);
+  EXPECT_EQ(desktop.out.rfind("quorvel: unknown argument '--quiet'\n", 0), 0u) << desktop.out;
+}
+
 // A fresh folder of the test's own, removed afterwards.
 class BatchFiles : public testing::Test {
  protected:
