@@ -47,7 +47,7 @@ constexpr const char* kMoreHelpLines[] = {
     "1fff mit ff, 0012<1000.1fffz mit 00 12 00 12 usw. 1000.1fffj 4e 75 sucht eine",
     "Bytefolge, ?? steht für ein beliebiges Byte, \"Text\" für Zeichen. 1000.1fffu",
     "speichert den Bereich als S-Records. y schaltet das Drucker-Echo ein und aus, 2y",
-    "sichert die Seite des Druckers in eine Textdatei.              Diese Hilfe = #",
+    "sichert die Seite des Druckers als Textdatei; 0y aus, 1y an.   Diese Hilfe = #",
 };
 
 std::string helpPage(std::span<const char* const> lines) {
