@@ -190,11 +190,7 @@ BENCHMARK(BM_Qemu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2
 BENCHMARK(BM_QemuStartUp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 void printRates(const BenchTimes& times) {
-  const auto timeOf = [&](const std::string& function) {
-    for (const auto& [name, time] : times)
-      if (name.rfind(function + "/", 0) == 0) return time;
-    return 0.0;
-  };
+  const auto timeOf = [&times](const std::string& function) { return benchTime(times, function); };
   // Times are per iteration, in milliseconds.
   const double n = static_cast<double>(reference().instructions);
   const double mmu = timeOf("BM_Core_MemoryManager"), flat = timeOf("BM_Core_FlatRam");

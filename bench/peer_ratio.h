@@ -33,6 +33,14 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, int> ranks_;
 };
 
+// The time of a benchmark function in a run; run names carry the settings
+// after the function's name. 0 when it did not run.
+inline double benchTime(const BenchTimes& times, const std::string& function) {
+  for (const auto& [name, time] : times)
+    if (name.rfind(function + "/", 0) == 0) return time;
+  return 0.0;
+}
+
 // The benchmark program's main: runs everything, then hands the times over.
 inline int runBenchmarksWithPeers(int argc, char** argv, const std::function<void(const BenchTimes&)>& report) {
   benchmark::Initialize(&argc, argv);

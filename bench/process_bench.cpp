@@ -121,12 +121,7 @@ BENCHMARK(BM_xxd_RevertSameDigits)->UseManualTime()->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Quorvel_Quit)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20)->Repetitions(3);
 
 void printRatios(const BenchTimes& times) {
-  // Run names carry the settings after the function's name.
-  const auto timeOf = [&](const std::string& function) {
-    for (const auto& [name, time] : times)
-      if (name.rfind(function + "/", 0) == 0) return time;
-    return 0.0;
-  };
+  const auto timeOf = [&times](const std::string& function) { return benchTime(times, function); };
   const auto ratio = [&](const char* ours, const char* peer, const char* what) {
     const double a = timeOf(ours), b = timeOf(peer);
     if (a > 0 && b > 0) std::printf("  %-40s %6.2fx\n", what, a / b);

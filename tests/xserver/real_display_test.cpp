@@ -312,6 +312,29 @@ class RealDisplay : public testing::Test {
     click(popup.x + 40, (items[static_cast<size_t>(item)].first + items[static_cast<size_t>(item)].second) / 2);
   }
 
+  // The program's environment: this display, its own home folder and instance.
+  std::vector<std::string> programEnvironment(const TempFolder& home) {
+    return {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
+            "QUORVEL_INSTANCE=test-" + std::to_string(getpid())};
+  }
+  // The started program's window 0 and its frame, focused once the help
+  // text is printed; "" when it did not appear.
+  std::string mainWindow(Rect& frame) {
+    std::string window;
+    if (!eventually([&] {
+          window = x("xdotool search --onlyvisible --name '^Quorvel$'");
+          return !window.empty();
+        }))
+      return "";
+    window = window.substr(0, window.find('\n'));
+    const auto shown = geometry(window);
+    if (!shown) return "";
+    frame = *shown;
+    std::this_thread::sleep_for(1s);  // the help text is printed
+    x("xdotool windowfocus --sync " + window);
+    return window;
+  }
+
   inline static std::optional<Child> xvfb_;
   inline static std::string display_;
 };
@@ -320,19 +343,11 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   const char* exe = std::getenv("QUORVEL_EXE");
   ASSERT_NE(exe, nullptr);
   TempFolder home;
-  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
-                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  Child program({exe}, programEnvironment(home));
   ASSERT_TRUE(program.started());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
-    return !window.empty();
-  })) << "window 0 did not appear";
-  window = window.substr(0, window.find('\n'));
-  const auto frame = geometry(window);
-  ASSERT_TRUE(frame);
-  std::this_thread::sleep_for(1s);  // the help text is printed
-  x("xdotool windowfocus --sync " + window);
+  Rect frame;
+  const std::string window = mainWindow(frame);
+  ASSERT_FALSE(window.empty()) << "window 0 did not appear";
   x("xdotool type --delay 20 '1000:4e 75'");
   x("xdotool key Return");
   x("xdotool type --delay 20 '1000l'");
@@ -349,18 +364,9 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   constexpr int kLineHeight = 32;
   const int compared = expectedPicture.height() - 2 * kLineHeight;
   std::optional<QPoint> at;
+  // The view sits inside the window below its bar; find where.
   ASSERT_TRUE(eventually([&] {
-    const QImage shown = screen();
-    // The view sits inside the window below its bar; find where.
-    for (int dy = 0; dy < 120 && !at; ++dy)
-      for (int dx = 0; dx < 60 && !at; ++dx) {
-        const QPoint origin(frame->x + dx, frame->y + dy);
-        bool same = true;
-        for (int py = 0; py < compared && same; py += 7)
-          for (int px = 0; px < expectedPicture.width() && same; px += 13)
-            same = shown.pixel(origin.x() + px, origin.y() + py) == expectedPicture.pixel(px, py);
-        if (same) at = origin;
-      }
+    at = pictureOrigin(screen(), frame, expectedPicture, compared);
     return at.has_value();
   })) << "the window never showed what batch mode draws for the same lines";
   const QImage shown = screen();
@@ -371,12 +377,12 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   EXPECT_EQ(wrong, 0);
 
   // Fenster > Drucker zeigen: the printer window comes up.
-  chooseFromMenu(*frame, 2, 9);
+  chooseFromMenu(frame, 2, 9);
   EXPECT_TRUE(eventually([&] { return !x("xdotool search --onlyvisible --name '^Drucker$'").empty(); }));
   // Back in window 0, Bearbeiten > Text kopieren puts its screen on the clipboard.
   x("xdotool windowfocus --sync " + window);
   std::this_thread::sleep_for(300ms);
-  chooseFromMenu(*frame, 1, 1);
+  chooseFromMenu(frame, 1, 1);
   std::string copied;
   EXPECT_TRUE(eventually([&] {
     screenReader();
@@ -397,19 +403,11 @@ TEST_F(RealDisplay, FileSelectorsShowWhileTheyWaitAndTheirKeysSaveAndLoad) {
   const char* exe = std::getenv("QUORVEL_EXE");
   ASSERT_NE(exe, nullptr);
   TempFolder home;
-  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
-                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  Child program({exe}, programEnvironment(home));
   ASSERT_TRUE(program.started());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
-    return !window.empty();
-  })) << "window 0 did not appear";
-  window = window.substr(0, window.find('\n'));
-  const auto frame = geometry(window);
-  ASSERT_TRUE(frame);
-  std::this_thread::sleep_for(1s);  // the help text is printed
-  x("xdotool windowfocus --sync " + window);
+  Rect frame;
+  const std::string window = mainWindow(frame);
+  ASSERT_FALSE(window.empty()) << "window 0 did not appear";
   MonitorTwin twin(exe);
 
   const std::string stored = "1000:0123456789abcdef 76543210 00ff7f80";
@@ -432,7 +430,7 @@ TEST_F(RealDisplay, FileSelectorsShowWhileTheyWaitAndTheirKeysSaveAndLoad) {
     const bool shown = eventually([&] {
       const QImage screenNow = screen();
       // Found by the header line, which no dialog covers; then compared whole.
-      at = pictureOrigin(screenNow, *frame, expected, 32);
+      at = pictureOrigin(screenNow, frame, expected, 32);
       if (!at) return false;
       wrong = differences(screenNow, *at, expected, expected.height());
       return wrong.width() <= 16 && wrong.height() <= 32;
@@ -470,20 +468,12 @@ TEST_F(RealDisplay, CtrlSPausesAndCtrlCStopsALongDumpOnTheScreen) {
   const char* exe = std::getenv("QUORVEL_EXE");
   ASSERT_NE(exe, nullptr);
   TempFolder home;
-  Child program({exe}, {"DISPLAY=" + display_, "QT_QPA_PLATFORM=xcb", "HOME=" + home.path(),
-                        "QUORVEL_INSTANCE=test-" + std::to_string(getpid())});
+  Child program({exe}, programEnvironment(home));
   ASSERT_TRUE(program.started());
-  std::string window;
-  ASSERT_TRUE(eventually([&] {
-    window = x("xdotool search --onlyvisible --name '^Quorvel$'");
-    return !window.empty();
-  })) << "window 0 did not appear";
-  window = window.substr(0, window.find('\n'));
-  const auto frame = geometry(window);
-  ASSERT_TRUE(frame);
-  std::this_thread::sleep_for(1s);
-  x("xdotool windowfocus --sync " + window);
-  const QRect area(frame->x, frame->y, frame->width, frame->height);
+  Rect frame;
+  const std::string window = mainWindow(frame);
+  ASSERT_FALSE(window.empty()) << "window 0 did not appear";
+  const QRect area(frame.x, frame.y, frame.width, frame.height);
   const auto windowShot = [&] { return screen().copy(area); };
   const QImage before = windowShot();
   x("xdotool type --delay 20 '0.ffffff'");
@@ -519,7 +509,7 @@ TEST_F(RealDisplay, CtrlSPausesAndCtrlCStopsALongDumpOnTheScreen) {
       << "the dump did not stop";
   // Bearbeiten > Text kopieren: the last line is the prompt, and the dump
   // never reached its end.
-  chooseFromMenu(*frame, 1, 1);
+  chooseFromMenu(frame, 1, 1);
   std::string copied;
   EXPECT_TRUE(eventually([&] {
     screenReader();
