@@ -169,10 +169,10 @@ void dumpCommand() {
 // A value after ":" goes to memory most significant byte first.
 void storeValue() {
   if (cpu_MonitorParam1 >= 0) {
-    for (const uint8_t b : cpu_MonitorValueBytes(cpu_MonitorParam1, cpu_MonitorDigits)) {
+    cpu_MonitorForValueBytes(cpu_MonitorParam1, cpu_MonitorDigits, [](uint8_t b) {
       if (mmu_SetByte(cpu_Monitor_SetAdr, b, 1) != 0) u_Beep();
       cpu_Monitor_SetAdr = u_WrapAdd(cpu_Monitor_SetAdr, 1) & mmu_topVM;
-    }
+    });
   }
   cpu_MonitorParam1 = -1;
   cpu_MonitorDigits = 0;
@@ -181,17 +181,8 @@ void storeValue() {
 }  // namespace
 
 Bytes cpu_MonitorValueBytes(Int value, Int digits) {
-  // As many bytes as the value needs, and as the digits typed ask for:
-  // leading zeros the user typed are kept.
-  std::string text = u_HexMin(value);
-  if (text.size() % 2) text.insert(text.begin(), '0');
-  if (digits > static_cast<Int>(text.size())) text.insert(0, static_cast<size_t>(digits) - text.size(), '0');
   Bytes bytes;
-  for (size_t i = 0; i < text.size(); i += 2) {
-    Int b = u_HexValues[static_cast<uint8_t>(text[i])];
-    if (i + 1 < text.size()) b = b * 16 + u_HexValues[static_cast<uint8_t>(text[i + 1])];
-    bytes.push_back(static_cast<uint8_t>(b));
-  }
+  cpu_MonitorForValueBytes(value, digits, [&bytes](uint8_t b) { bytes.push_back(b); });
   return bytes;
 }
 

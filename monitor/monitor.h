@@ -1,5 +1,6 @@
 #pragma once
 // The monitor's command interpreter, calculator and memory commands.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -95,8 +96,23 @@ void cpu_MonitorFill();
 void cpu_MonitorHunt();
 void cpu_MonitorAssemble();
 
-// The bytes ":" stores for a value of that many typed digits: most
-// significant first, as many as the value needs, leading zeros typed kept.
+// The bytes ":" stores for a value of that many typed digits, handed to
+// take one by one: most significant first, as many as the value needs,
+// leading zeros typed kept. The digits are taken in pairs from the front, so
+// an odd count of them ends in a byte of one digit ("012" is 01 02).
+template <class Take>
+void cpu_MonitorForValueBytes(Int value, Int digits, Take take) {
+  const auto v = static_cast<uint64_t>(value);
+  Int needed = 1;  // hex digits of the value, at least one
+  while (needed < 16 && (v >> (4 * needed)) != 0) ++needed;
+  const Int count = std::max(needed + needed % 2, digits);
+  const auto digit = [&](Int i) -> unsigned {  // from the front, of count
+    const Int shift = 4 * (count - 1 - i);
+    return shift < 64 ? static_cast<unsigned>(v >> shift) & 15 : 0;
+  };
+  for (Int i = 0; i < count; i += 2)
+    take(static_cast<uint8_t>(i + 1 < count ? digit(i) * 16 + digit(i + 1) : digit(i)));
+}
 Bytes cpu_MonitorValueBytes(Int value, Int digits);
 
 // Resets the value being typed and both modes.

@@ -50,12 +50,15 @@ void cpu_MonitorTextInto(std::string& out, const Bytes& shown) {
   const uint8_t* from = shown.data();
   const uint8_t* end = from + shown.size();
   while (from < end) {
-    // Printable ASCII (32 to 127), most of any dump or listing, goes as it is.
-    const uint8_t* plain = u_SkipPlainWords(from, end, true);
-    std::memcpy(to, from, static_cast<size_t>(plain - from));
-    to += plain - from;
-    from = plain;
-    if (from == end) break;
+    // Printable ASCII (32 to 127), most of any dump or listing, goes as it
+    // is, eight bytes at a time; a dump's Latin-1 column breaks such runs
+    // often, so the test stays inline.
+    if (end - from >= 8 && u_PlainWord(from, true)) {
+      std::memcpy(to, from, 8);
+      to += 8;
+      from += 8;
+      continue;
+    }
     const uint8_t b = *from++;
     switch (kTextKinds[b]) {
       case 1: *to++ = static_cast<char>(b); break;

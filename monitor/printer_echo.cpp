@@ -15,21 +15,24 @@ namespace {
 
 bool echoOn = false;
 
-// The prompt and the line being interpreted as the screen shows them, with
-// the line end of the Return that ended it, until they go to the printer:
-// with the first output that passes while the echo is on, else at the end of
-// the line if it is on then. So "1y" prints its own line, and a line that
-// shows nothing is printed all the same.
-Bytes typedLine;
+// The line being interpreted, until it goes to the printer as the screen
+// shows it (after the prompt, with the line end of the Return that ended
+// it): with the first output that passes while the echo is on, else at the
+// end of the line if it is on then. So "1y" prints its own line, and a line
+// that shows nothing is printed all the same. Made into text only then: most
+// lines are never echoed.
+const std::string* typedLine = nullptr;
 bool lineWaiting = false;
 
 // Text for the printer, with the waiting line before it.
 void print(const Bytes& shown) {
   std::string text;
-  if (lineWaiting) {
-    cpu_MonitorTextInto(text, typedLine);
-    lineWaiting = false;
+  if (lineWaiting && typedLine) {
+    Bytes line = u_StringToLatin1(":" + *typedLine);
+    t_Append(line, t_Control::NewLine);
+    cpu_MonitorTextInto(text, line);
   }
+  lineWaiting = false;
   cpu_MonitorTextInto(text, shown);
   if (!text.empty()) p_Print(Bytes(text.begin(), text.end()));
 }
@@ -80,21 +83,24 @@ void cpu_MonitorPrinter() {
 }
 
 void cpu_MonitorTypedLine(const std::string& line) {
-  typedLine = u_StringToLatin1(":" + line);
-  t_Append(typedLine, t_Control::NewLine);
+  typedLine = &line;
   lineWaiting = true;
   {
-    const std::function<bool(const Bytes&)> onward = cpu_MonitorOutputSink;
+    // Every piece of output passes here on its way on; the sink it goes on
+    // to is the one set before, called where it stays (no copy a line).
+    const std::function<bool(const Bytes&)>* onward = nullptr;
     const u_Scoped<std::function<bool(const Bytes&)>> sink(cpu_MonitorOutputSink, [&onward](const Bytes& piece) {
       if (echoOn) print(piece);
-      return !onward || onward(piece);
+      return !*onward || (*onward)(piece);
     });
+    onward = &sink.previous();
     cpu_Monitor(u_StringToBytes(line));
     cpu_MonitorOutputFlow(true);
   }
   if (echoOn && lineWaiting) print({});
   if (!lineWaiting) p_Print({'\n'});
   lineWaiting = false;
+  typedLine = nullptr;
 }
 
 void cpu_MonitorEchoTyped(const std::string& text) {

@@ -60,19 +60,6 @@ int u_CompareBytes(const Bytes& a, const Bytes& b) {
   return order < 0 ? -1 : order > 0 ? 1 : 0;
 }
 
-const uint8_t* u_SkipPlainWords(const uint8_t* from, const uint8_t* end, bool asciiOnly) {
-  constexpr uint64_t kOnes = 0x0101010101010101u, kHigh = 0x8080808080808080u;
-  const uint64_t refused = asciiOnly ? kHigh : 0;
-  for (uint64_t word; end - from >= 8; from += 8) {
-    std::memcpy(&word, from, 8);
-    // A byte below 32 borrows in its own lane of word - 0x2020..20 and so sets
-    // its high bit there while its own high bit is clear.
-    const uint64_t belowSpace = (word - kOnes * 0x20) & ~word & kHigh;
-    if (((word & refused) | belowSpace) != 0) break;
-  }
-  return from;
-}
-
 Int u_GetLongBE(const Bytes& b, Int offset) {
   if (offset < 0 || b.size() < 4 || static_cast<uint64_t>(offset) > b.size() - 4) return 0;
   const auto at = static_cast<size_t>(offset);

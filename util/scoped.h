@@ -11,6 +11,8 @@ class u_Scoped {
   u_Scoped(const u_Scoped&) = delete;
   u_Scoped& operator=(const u_Scoped&) = delete;
   ~u_Scoped() { target_ = std::move(previous_); }
+  // What the target held before, and holds again when the owner goes.
+  const T& previous() const { return previous_; }
 
  private:
   T& target_;
