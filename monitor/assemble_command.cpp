@@ -12,8 +12,20 @@
 #include "terminal/control.h"
 #include "util/hex.h"
 
+namespace {
+
+// The value typed before "!", a calculation too ("'PC+4!NOP"); else the
+// address the last command left.
+Int typedAddress() {
+  if (cpu_MonitorCalcMode && cpu_MonitorParam1 >= 0 && cpu_MonitorParam2 >= 0)
+    return cpu_MonitorOperate(cpu_MonitorParam2, cpu_MonitorOperator, cpu_MonitorParam1);
+  return cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorAdr;
+}
+
+}  // namespace
+
 void cpu_MonitorAssemble() {
-  const Int address = cpu_MonitorParam1 >= 0 ? cpu_MonitorParam1 : cpu_MonitorAdr;
+  const Int address = typedAddress();
   const cpu_MonitorRest rest = cpu_MonitorTakeRest();
   const cpu_AsmCpu model = cpu_MonitorCore().Model == cpu_Model::M68010 ? cpu_AsmCpu::M68010 : cpu_AsmCpu::M68000;
   cpu_AsmResult result = cpu_Assemble(rest.Text, address, model);

@@ -56,6 +56,10 @@ TEST_F(ClassicCommands, TheAssemblerWritesShowsAndGoesOnAfterTheInstruction) {
   EXPECT_EQ(run("!bra   $1000"), "\r001004: 60FA                      BRA.S    1000            {-6}");
   EXPECT_EQ(cpu_MonitorAdr, 0x1006);
   EXPECT_EQ(peek(0x1000, 7), std::string("\x22\x00\x4E\x71\x60\xFA\xFF", 7));
+  // A calculation gives the address as well.
+  wipe(0x1010, 2);
+  EXPECT_EQ(run("1000+10!nop"), "\r001010: 4E71                      NOP");
+  EXPECT_EQ(cpu_MonitorAdr, 0x1012);
   // The listing's own line reads back: what "l" shows, "!" takes.
   const std::string listed = run("1004l").substr(1);
   const std::string field = listed.substr(listed.find("BRA.S"), listed.find('\r') - listed.find("BRA.S"));
