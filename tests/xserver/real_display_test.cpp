@@ -16,6 +16,7 @@
 #include <QPixmap>
 #include <QScreen>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -348,6 +349,8 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   Rect frame;
   const std::string window = mainWindow(frame);
   ASSERT_FALSE(window.empty()) << "window 0 did not appear";
+  x("xdotool type --delay 20 '1y'");
+  x("xdotool key Return");
   x("xdotool type --delay 20 '1000:4e 75'");
   x("xdotool key Return");
   x("xdotool type --delay 20 '1000l'");
@@ -356,7 +359,7 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   // The window's picture is the one batch mode draws for the same lines,
   // up to the line of the prompt where the cursor blinks.
   TempFolder work;
-  const std::string script = work.file("script.txt", "1000:4e 75\n1000l\n");
+  const std::string script = work.file("script.txt", "1y\n1000:4e 75\n1000l\n");
   run(std::string(exe) + " --batch " + script + " --screenshot " + work.path() + "expected.png >/dev/null 2>&1");
   const QImage expected(QString::fromStdString(work.path() + "expected.png"));
   ASSERT_FALSE(expected.isNull());
@@ -376,9 +379,29 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
       wrong += shown.pixel(at->x() + px, at->y() + py) != expectedPicture.pixel(px, py);
   EXPECT_EQ(wrong, 0);
 
-  // Fenster > Drucker zeigen: the printer window comes up.
+  // Fenster > Drucker zeigen: the printer window comes up, with what "1y"
+  // echoed.
   chooseFromMenu(frame, 2, 9);
-  EXPECT_TRUE(eventually([&] { return !x("xdotool search --onlyvisible --name '^Drucker$'").empty(); }));
+  std::string printer;
+  ASSERT_TRUE(eventually([&] {
+    printer = x("xdotool search --onlyvisible --name '^Drucker$'");
+    return !printer.empty();
+  }));
+  // The echo put the lines and the listing on its page: dark text on its
+  // pixel rows, where an empty page shows only the menu bar and the ruler.
+  const auto page = geometry(printer.substr(0, printer.find('\n')));
+  ASSERT_TRUE(page);
+  int inkedRows = 0;
+  EXPECT_TRUE(eventually([&] {
+    const QImage shot = screen();
+    inkedRows = 0;
+    for (int py = page->y; py < std::min(page->y + page->height, shot.height()); ++py) {
+      int inked = 0;
+      for (int px = page->x; px < std::min(page->x + page->width, shot.width()); ++px) inked += dark(shot, px, py);
+      inkedRows += inked >= 3;
+    }
+    return inkedRows > 120;
+  })) << "rows with text in the printer window: " << inkedRows;
   // Back in window 0, Bearbeiten > Text kopieren puts its screen on the clipboard.
   x("xdotool windowfocus --sync " + window);
   std::this_thread::sleep_for(300ms);
