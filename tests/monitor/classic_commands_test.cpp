@@ -251,6 +251,8 @@ TEST_F(ClassicCommands, SRecordsReadBackToTheSameBytes) {
   EXPECT_EQ(peek(0x3000, 1), "\xFF");
 
   // binutils reads them too: the binary fills the hole with zeros.
+  if (std::system("command -v m68k-linux-gnu-objcopy >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "binutils-m68k-linux-gnu is not installed";
   const std::string binary = path("back.bin");
   const std::string command =
       "m68k-linux-gnu-objcopy -I srec -O binary '" + path("back.srec") + "' '" + binary + "' 2>&1";
