@@ -219,6 +219,18 @@ std::optional<QPoint> pictureOrigin(const QImage& screen, const Rect& frame, con
   return std::nullopt;
 }
 
+// The pixel rows of a window's area that hold at least three dark pixels.
+int inkedRowsIn(const QImage& screen, const Rect& area) {
+  int rows = 0;
+  for (int py = std::max(area.y, 0); py < std::min(area.y + area.height, screen.height()); ++py) {
+    int inked = 0;
+    for (int px = std::max(area.x, 0); px < std::min(area.x + area.width, screen.width()); ++px)
+      inked += dark(screen, px, py);
+    rows += inked >= 3;
+  }
+  return rows;
+}
+
 std::string fileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -393,13 +405,7 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   ASSERT_TRUE(page);
   int inkedRows = 0;
   EXPECT_TRUE(eventually([&] {
-    const QImage shot = screen();
-    inkedRows = 0;
-    for (int py = page->y; py < std::min(page->y + page->height, shot.height()); ++py) {
-      int inked = 0;
-      for (int px = page->x; px < std::min(page->x + page->width, shot.width()); ++px) inked += dark(shot, px, py);
-      inkedRows += inked >= 3;
-    }
+    inkedRows = inkedRowsIn(screen(), *page);
     return inkedRows > 120;
   })) << "rows with text in the printer window: " << inkedRows;
   // Back in window 0, Bearbeiten > Text kopieren puts its screen on the clipboard.
@@ -414,6 +420,27 @@ TEST_F(RealDisplay, TypedCommandsAndChosenMenuItemsOfTheRunningProgram) {
   })) << "clipboard: " << copied;
   EXPECT_NE(copied.find("RTS"), std::string::npos);
   EXPECT_NE(copied.find("\r:1000l\r"), std::string::npos);
+
+  // Bearbeiten > Drucker sichern …: the save panel is drawn while it waits,
+  // and a name typed into it gets the printer's page as text.
+  chooseFromMenu(frame, 1, 3);
+  std::string panel;
+  ASSERT_TRUE(eventually([&] {
+    panel = x("xdotool search --onlyvisible --name '^Drucker sichern$'");
+    return !panel.empty();
+  })) << "no save panel";
+  const auto panelFrame = geometry(panel.substr(0, panel.find('\n')));
+  ASSERT_TRUE(panelFrame);
+  EXPECT_TRUE(eventually([&] { return inkedRowsIn(screen(), *panelFrame) > 60; })) << "the panel shows nothing";
+  x("xdotool key ctrl+a");
+  x("xdotool type --delay 20 '" + home.path() + "page.txt'");
+  x("xdotool key Return");
+  std::string saved;
+  EXPECT_TRUE(eventually([&] {
+    saved = fileBytes(home.path() + "page.txt");
+    return saved.find("001000: 4E75") != std::string::npos;
+  })) << "page.txt: " << saved;
+  EXPECT_NE(saved.find(":1000l\n"), std::string::npos) << saved;
 }
 
 
