@@ -199,8 +199,9 @@ std::string cpu_SRecordText(std::string_view name, uint32_t start, uint32_t coun
     text += 'S';
     text += type;
     for (size_t i = 0; i < r.size; ++i) {
-      text += static_cast<char>(u_HexDigits[r.bytes[i] >> 4]);
-      text += static_cast<char>(u_HexDigits[r.bytes[i] & 15]);
+      char pair[2];
+      u_HexInto(pair, r.bytes[i], 2);
+      text.append(pair, 2);
     }
     text += '\n';
   };
